@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game, its tests and its tools need.
+# Idempotent: when everything is present it only runs dpkg-query and returns.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libglfw3-dev libvulkan-dev glslang-dev glslang-tools spirv-tools
+  libtinygltf-dev nlohmann-json3-dev libstb-dev libglm-dev libinih-dev
+  libbullet-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
+  xvfb xauth
+  clang-14 libclang-rt-14-dev
+  g++-mingw-w64-x86-64
+)
+# Node.js may come with its own npm (as on our machines); only ask Debian for it when npm is missing.
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo_cmd=""
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Khronos glTF validator comes from npm into a project-local folder (ignored by git).
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ ! -e "$root/.tools/node_modules/gltf-validator/package.json" ]; then
+  if command -v npm >/dev/null 2>&1; then
+    mkdir -p "$root/.tools"
+    (cd "$root/.tools" && npm install --silent --no-audit --no-fund gltf-validator@2.0.0-dev.3.10 >/dev/null 2>&1) \
+      || echo "WARNING: could not install gltf-validator from npm; the glTF validation test will be skipped"
+  fi
+fi

@@ -1,0 +1,28 @@
+#pragma once
+// The three things the game reads from the outside world each frame, each behind one seam so
+// that tests and scripted play (--fixed_dt, --input, --seed) can replace them while the game's
+// logic stays the same:
+//   - key state: by default glfwGetKey(window, key) == GLFW_PRESS;
+//   - the clock: by default glfwGetTime();
+//   - the cursor position: by default glfwGetCursorPos(window).
+// The spawn generator's seed is the physics world's own seam (PhysicsEngine::setSpawnSeed).
+#include <functional>
+
+struct GLFWwindow;
+
+namespace seams {
+
+bool isKeyDown(GLFWwindow* window, int key);
+double currentTime();
+void cursorPosition(GLFWwindow* window, double& x, double& y);
+
+using KeySource = std::function<bool(GLFWwindow* window, int key)>;
+using ClockSource = std::function<double()>;
+using CursorSource = std::function<void(GLFWwindow* window, double& x, double& y)>;
+
+// An empty function restores the GLFW default.
+void setKeySource(KeySource source);
+void setClockSource(ClockSource source);
+void setCursorSource(CursorSource source);
+
+}  // namespace seams

@@ -1,0 +1,106 @@
+#pragma once
+// Tavrin: our thin layer over Vulkan.
+//
+// The application creates instance, surface, device, queue and swapchain itself and hands them to
+// tvrInitFramework together with a description of every swapchain image. Tavrin then owns the
+// image views, the render pass, the framebuffers, one frame's worth of synchronisation, a
+// transient command pool, host-coherent buffers and device-local images (tracked by handle), and
+// graphics pipelines compiled from GLSL at run time with hot reload.
+//
+// There is exactly one framework state per process (module-level storage); everything runs on
+// the application's one thread.
+#include <cstdint>
+#include <vector>
+
+#include <vulkan/vulkan_core.h>
+
+struct GLFWwindow;
+
+// ---- Lifecycle and swapchain set-up ----------------------------------------------------------
+
+struct TvrSwapchainImageDetails {
+    VkImage imageHandle = VK_NULL_HANDLE;  // not owned by the framework
+    VkFormat imageFormat = VK_FORMAT_UNDEFINED;
+    VkImageUsageFlags imageUsage = 0;  // DEPTH_STENCIL_ATTACHMENT marks a depth attachment
+    VkClearValue clearValue = {};
+};
+
+struct TvrSwapchainFramebufferComposition {
+    TvrSwapchainImageDetails colorAttachmentImageDetails;  // mandatory: the swapchain image
+    TvrSwapchainImageDetails depthAttachmentImageDetails;  // null imageHandle: no depth
+};
+
+struct TvrSwapchainConfig {
+    VkSwapchainKHR swapchainHandle = VK_NULL_HANDLE;
+    VkExtent2D imageExtent = {0, 0};
+    std::vector<TvrSwapchainFramebufferComposition> swapchainImages;  // swapchain image order
+};
+
+// Always one name: "VK_EXT_debug_utils".
+const char** tvrListRequiredInstanceExtensions(uint32_t* count);
+
+// Validates the configuration (fatal exit with the first failure's message before anything is
+// created), then builds views, render pass, framebuffers, sync objects, the debug messenger
+// (skipped when the instance lacks debug utils), the built-in pipeline and the command pool.
+bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice,
+                      VkDevice device, VkQueue queue, const TvrSwapchainConfig& config);
+void tvrDestroyFramework();
+
+// ---- Memory, buffers and images --------------------------------------------------------------
+
+VkBuffer tvrCreateHostCoherentBufferWithBackingMemory(VkDeviceSize size, VkBufferUsageFlags usage);
+VkBuffer tvrCreateHostCoherentBufferWithData(const void* data, VkDeviceSize size, VkBufferUsageFlags usage);
+void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, VkDeviceSize offset, const void* data, VkDeviceSize size);
+void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, const void* data, VkDeviceSize size);
+void tvrDestroyHostCoherentBufferAndItsBackingMemory(VkBuffer buffer);
+VkImage tvrCreateDeviceLocalImageWithBackingMemory(VkPhysicalDevice physicalDevice, VkDevice device,
+                                                   uint32_t width, uint32_t height, VkFormat format,
+                                                   VkImageUsageFlags usage);
+void tvrDestroyImageAndItsBackingMemory(VkImage image);
+VkDeviceMemory tvrAllocateMemoryForRequirements(VkDeviceSize size, const VkMemoryRequirements& requirements,
+                                                VkMemoryPropertyFlags properties);
+
+// The memory-type search as a pure function: among the types allowed by typeBits whose property
+// flags share at least one bit with `wanted`, the one on the largest heap (lower index on ties).
+// Returns -1 when none qualifies.
+int32_t tvrFindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
+                               VkMemoryPropertyFlags wanted);
+
+// ---- Shaders and graphics pipelines ----------------------------------------------------------
+
+struct TvrPipelineDescription {
+    const char* vertexShader = nullptr;    // file path, or GLSL source when created from memory
+    const char* fragmentShader = nullptr;  // likewise
+    std::vector<VkVertexInputBindingDescription> vertexBindings;
+    std::vector<VkVertexInputAttributeDescription> vertexAttributes;
+    VkPolygonMode rasterPolygonMode = VK_POLYGON_MODE_FILL;
+    VkCullModeFlags rasterCullMode = VK_CULL_MODE_NONE;
+    std::vector<VkDescriptorSetLayoutBinding> setLayoutBindings;  // set 0, the only set
+    bool alphaBlending = false;
+};
+
+VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory = false);
+void tvrDisposeGraphicsPipeline(VkPipeline pipeline);
+// Both follow hot-reload replacements: always pass the handle tvrCreateGraphicsPipeline returned.
+void tvrCmdBindPipeline(VkCommandBuffer commandBuffer, VkPipelineBindPoint bindPoint, VkPipeline pipeline);
+void tvrBindDescriptorSetToPipeline(VkDescriptorSet descriptorSet, VkPipeline pipeline);
+// Installs a key callback that reloads every known pipeline on release of `key` with exactly
+// `modifiers`, then forwards every event to the callback it replaced.
+void tvrWatchHotReloadKey(GLFWwindow* window, int key, int modifiers);
+void tvrReloadKnownPipelines();
+
+// ---- Frame acquisition, recording and presentation --------------------------------------------
+
+double tvrAcquireNextFrame();  // seconds spent waiting and acquiring
+void tvrStartRecordingCommands();
+VkCommandBuffer tvrActiveCommandBuffer();
+void tvrSubmitRecordedCommands();
+void tvrPresentFrame();
+
+// ---- Introspection for tests and tools ---------------------------------------------------------
+// Read-only views of the framework state; the game itself does not need them.
+int64_t tvrCurrentFrameNumber();
+size_t tvrRecordedCommandBufferCount();
+size_t tvrPendingPipelineDestructionCount();
+uint32_t tvrCurrentSwapchainImageIndex();
+VkRenderPass tvrRenderPass();
