@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <random>
 #include <utility>
 
 namespace seams {
@@ -9,6 +10,7 @@ namespace {
 KeySource keySource;
 ClockSource clockSource;
 CursorSource cursorSource;
+std::optional<uint32_t> fixedSpawnSeed;
 }  // namespace
 
 bool isKeyDown(GLFWwindow* window, int key)
@@ -34,8 +36,16 @@ void cursorPosition(GLFWwindow* window, double& x, double& y)
     if (window != nullptr) glfwGetCursorPos(window, &x, &y);
 }
 
+uint32_t spawnSeed()
+{
+    if (fixedSpawnSeed) return *fixedSpawnSeed;
+    std::random_device device;
+    return device();
+}
+
 void setKeySource(KeySource source) { keySource = std::move(source); }
 void setClockSource(ClockSource source) { clockSource = std::move(source); }
 void setCursorSource(CursorSource source) { cursorSource = std::move(source); }
+void setSpawnSeed(std::optional<uint32_t> seed) { fixedSpawnSeed = seed; }
 
 }  // namespace seams

@@ -4,9 +4,11 @@
 // logic stays the same:
 //   - key state: by default glfwGetKey(window, key) == GLFW_PRESS;
 //   - the clock: by default glfwGetTime();
-//   - the cursor position: by default glfwGetCursorPos(window).
-// The spawn generator's seed is the physics world's own seam (PhysicsEngine::setSpawnSeed).
+//   - the cursor position: by default glfwGetCursorPos(window);
+//   - the spawn generator's seed: by default one value from std::random_device.
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 struct GLFWwindow;
 
@@ -15,6 +17,7 @@ namespace seams {
 bool isKeyDown(GLFWwindow* window, int key);
 double currentTime();
 void cursorPosition(GLFWwindow* window, double& x, double& y);
+uint32_t spawnSeed();
 
 using KeySource = std::function<bool(GLFWwindow* window, int key)>;
 using ClockSource = std::function<double()>;
@@ -24,5 +27,6 @@ using CursorSource = std::function<void(GLFWwindow* window, double& x, double& y
 void setKeySource(KeySource source);
 void setClockSource(ClockSource source);
 void setCursorSource(CursorSource source);
+void setSpawnSeed(std::optional<uint32_t> seed);
 
 }  // namespace seams

@@ -1,0 +1,43 @@
+#pragma once
+// The game's four fixed points in the entry point's life: assembly after the framework is up,
+// the three per-frame steps around the framework's frame calls, and teardown before the
+// framework goes down. The entry point (Main.cpp) owns Vulkan bring-up and the frame loop; the
+// game (Game.cpp) owns everything these calls do.
+#include <cstdint>
+
+#include <vulkan/vulkan_core.h>
+
+#include "settings/Settings.h"
+
+struct GLFWwindow;
+
+// Render toggles: process-wide, set from the renderer settings at start-up, changed by the key
+// callback, read when the main pass is recorded. They survive round restarts.
+struct RenderToggles {
+    int wireframeMode = 0;  // 0 fill, 1 line
+    int cullingMode = 0;    // 0 none, 1 back faces, 2 front faces
+    bool showNormals = false;
+    bool showTexCoords = false;
+};
+extern RenderToggles renderToggles;
+
+// What the entry point brought up and read, handed to the game once.
+struct GameContext {
+    GLFWwindow* window = nullptr;
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamilyIndex = 0;
+    VkExtent2D extent = {0, 0};
+    WindowSettings windowSettings;
+    CameraSettings cameraSettings;
+    RendererSettings rendererSettings;
+};
+
+void assembleGame(const GameContext& context);
+// Returns true when the round ended in this frame: then nothing is drawn in it.
+bool updateGame();
+void preRecordGame();
+void recordGame();
+void teardownGame();
