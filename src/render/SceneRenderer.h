@@ -1,0 +1,37 @@
+#pragma once
+// The scene's per-frame work: the shadow pass (recorded once, submitted every frame), the fill
+// of every mesh's uniforms and skin matrices, and the main pass.
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <vulkan/vulkan_core.h>
+
+#include "render/ModelInstance.h"
+#include "render/RenderSetup.h"
+
+class CustomCamera;
+struct RenderToggles;
+
+// The frame's values shared by every mesh (model and normal matrix are per mesh).
+ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles,
+                                const glm::mat4& lightSpace);
+// pose × T(0, 0.7, 0) × Rx(+90°) × S(0.1): stands the skinned chicken on its hull.
+glm::mat4 animatedChickenModelMatrix(const glm::mat4& pose);
+// trunc(t × 60): the animation only advances when this changes.
+int32_t animationFrameCounter(float t);
+// Chickens and squirrels get an outline; the farm and the animated chickens do not.
+bool drawsOutline(const char* name);
+
+// Assembly: only the farm casts shadows, drawn from its raw positions.
+void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
+// Pre-recording step 1. t is the current time in seconds.
+void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
+                       const RenderToggles& toggles, PhysicsEngine& physics,
+                       std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
+                       ModelData& animatedModel);
+// Pre-recording step 2: submit and wait for the queue to go idle.
+void submitShadowPass(const SceneRenderResources& scene, VkQueue queue);
+// Recording step 1, into the framework's active command buffer.
+void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
+                    const std::vector<ModelInstance>& staticInstances,
+                    const std::vector<ModelInstance>& animatedInstances);

@@ -1,0 +1,101 @@
+#pragma once
+// What the C++ side and the shaders in assets/shaders agree on: binding numbers, vertex stream
+// locations and the uniform blocks. Every record here mirrors a std140 block; the static_asserts
+// stop the two sides from drifting apart. Change a block here and in the shaders together.
+#include <cstddef>
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+// ---- Vertex streams: one buffer per attribute, binding number = location ----------------------
+inline constexpr uint32_t kLocationPosition = 0;      // vec3
+inline constexpr uint32_t kLocationNormal = 1;        // vec3
+inline constexpr uint32_t kLocationTexCoord = 2;      // vec2
+inline constexpr uint32_t kLocationColor = 3;         // vec3
+inline constexpr uint32_t kLocationJointIndices = 4;  // ivec4, skinned only
+inline constexpr uint32_t kLocationJointWeights = 5;  // vec4, skinned only
+
+// ---- Descriptor set 0 of the object pipelines ------------------------------------------------
+inline constexpr uint32_t kBindingModel = 0;       // ModelUniforms
+inline constexpr uint32_t kBindingDirLight = 1;    // DirLightUniforms
+inline constexpr uint32_t kBindingPointLight = 2;  // PointLightUniforms
+inline constexpr uint32_t kBindingTexture = 3;     // the mesh's texture
+inline constexpr uint32_t kBindingMaterial = 4;    // MaterialUniforms
+inline constexpr uint32_t kBindingStaticShadowMatrix = 5;  // mat4, static and outline pipelines
+inline constexpr uint32_t kBindingSkeleton = 5;            // SkeletonUniforms, skinned pipelines
+inline constexpr uint32_t kBindingShadowMap = 6;           // depth of the shadow pass
+inline constexpr uint32_t kBindingSkinnedShadowMatrix = 7;  // mat4, skinned pipelines
+
+// ---- Descriptor set 0 of the shadow pipeline -------------------------------------------------
+inline constexpr uint32_t kShadowBindingMatrix = 0;   // mat4, vertex stage
+inline constexpr uint32_t kShadowBindingSampler = 1;  // not read by the depth-only pass
+
+// A skeleton buffer holds this many joint matrices; joints beyond it are not drawn.
+inline constexpr uint32_t kMaxSkeletonJoints = 58;
+
+// ---- Uniform blocks ----------------------------------------------------------------------------
+
+struct ModelUniforms {
+    glm::vec4 tint;             // multiplies the final colour
+    glm::mat4 model;            // mesh → world (already folded into the joints for skinned meshes)
+    glm::mat4 normalMatrix;     // transpose(inverse(model))
+    glm::mat4 viewProjection;   // camera projection × view
+    glm::vec4 cameraPosition;   // (x, y, z, 1)
+    glm::vec4 lightingFactors;  // x ambient, y diffuse, z specular, w shininess
+    int32_t showNormals;        // 1: colour the mesh by its normal
+    int32_t showTexCoords;      // 1: colour the mesh by (u, v, 0)
+    int32_t reserved0[2];       // never written
+    glm::mat4 lightSpace;       // the same light-space matrix as the shadow pass
+    glm::mat4 reserved1;        // never written
+};
+static_assert(sizeof(ModelUniforms) == 384);
+static_assert(offsetof(ModelUniforms, tint) == 0);
+static_assert(offsetof(ModelUniforms, model) == 16);
+static_assert(offsetof(ModelUniforms, normalMatrix) == 80);
+static_assert(offsetof(ModelUniforms, viewProjection) == 144);
+static_assert(offsetof(ModelUniforms, cameraPosition) == 208);
+static_assert(offsetof(ModelUniforms, lightingFactors) == 224);
+static_assert(offsetof(ModelUniforms, showNormals) == 240);
+static_assert(offsetof(ModelUniforms, showTexCoords) == 244);
+static_assert(offsetof(ModelUniforms, reserved0) == 248);
+static_assert(offsetof(ModelUniforms, lightSpace) == 256);
+static_assert(offsetof(ModelUniforms, reserved1) == 320);
+
+struct MaterialUniforms {
+    glm::vec4 baseColorFactor;  // RGBA of the mesh's material
+    int32_t useTexture;         // 1: multiply by the bound texture
+    int32_t reserved[3];        // zero
+};
+static_assert(sizeof(MaterialUniforms) == 32);
+static_assert(offsetof(MaterialUniforms, baseColorFactor) == 0);
+static_assert(offsetof(MaterialUniforms, useTexture) == 16);
+static_assert(offsetof(MaterialUniforms, reserved) == 20);
+
+struct SkeletonUniforms {
+    glm::mat4 finalJointMatrices[kMaxSkeletonJoints];  // zero beyond the skeleton's joint count
+};
+static_assert(sizeof(SkeletonUniforms) == 3712);
+static_assert(offsetof(SkeletonUniforms, finalJointMatrices) == 0);
+
+struct DirLightUniforms {
+    glm::vec4 color;      // rgb, w unused
+    glm::vec4 direction;  // the way the light travels; (0, 1, 0) is straight down in our y-down world
+};
+static_assert(sizeof(DirLightUniforms) == 32);
+static_assert(offsetof(DirLightUniforms, color) == 0);
+static_assert(offsetof(DirLightUniforms, direction) == 16);
+
+struct PointLightUniforms {
+    glm::vec4 color;        // rgb, w unused
+    glm::vec4 position;     // world position, w = 1
+    glm::vec4 attenuation;  // constant, linear, quadratic
+};
+static_assert(sizeof(PointLightUniforms) == 48);
+static_assert(offsetof(PointLightUniforms, color) == 0);
+static_assert(offsetof(PointLightUniforms, position) == 16);
+static_assert(offsetof(PointLightUniforms, attenuation) == 32);
+
+struct ShadowMatrixUniforms {
+    glm::mat4 lightSpace;
+};
+static_assert(sizeof(ShadowMatrixUniforms) == 64);
