@@ -1,0 +1,70 @@
+#include "app/Input.h"
+
+#include <GLFW/glfw3.h>
+
+#include <iostream>
+
+#include <tavrin/Tavrin.h>
+
+#include "app/Game.h"
+#include "camera/CustomCamera.h"
+#include "platform/Seams.h"
+
+bool applyKeyToToggles(RenderToggles& toggles, int key, int action)
+{
+    if (action != GLFW_PRESS) return false;
+    switch (key) {
+    case GLFW_KEY_ESCAPE: return true;
+    case GLFW_KEY_F1: toggles.wireframeMode = (toggles.wireframeMode + 1) % 2; break;
+    // none, back faces, front faces, none again
+    case GLFW_KEY_F2: toggles.cullingMode = (toggles.cullingMode + 1) % 3; break;
+    case GLFW_KEY_N: toggles.showNormals = !toggles.showNormals; break;
+    case GLFW_KEY_T: toggles.showTexCoords = !toggles.showTexCoords; break;
+    default: break;
+    }
+    return false;
+}
+
+void gameKeyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
+{
+    if (!camera.initialized) {
+        std::cout << "CustomCamera is not initialized" << std::endl;
+        return;
+    }
+    if (applyKeyToToggles(renderToggles, key, action) && window != nullptr)
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+void installKeyCallbacks(GLFWwindow* window)
+{
+    // The F5 watcher remembers the callback it replaces, so ours must be in place first or the
+    // toggles would never see a key.
+    glfwSetKeyCallback(window, gameKeyCallback);
+    tvrWatchHotReloadKey(window, GLFW_KEY_F5, 0);
+}
+
+void takeMouseOffset(MouseLook& look, double x, double y, float& dx, float& dy)
+{
+    if (look.firstFrame) {
+        // A captured cursor can start anywhere; the first reading is only a reference point.
+        look.previousX = x;
+        look.previousY = y;
+        look.firstFrame = false;
+    }
+    dx = static_cast<float>(x - look.previousX);
+    dy = static_cast<float>(y - look.previousY);
+    look.previousX = x;
+    look.previousY = y;
+}
+
+void applyMouseLook(MouseLook& look, GLFWwindow* window)
+{
+    double x = 0.0;
+    double y = 0.0;
+    seams::cursorPosition(window, x, y);
+    float dx = 0.0f;
+    float dy = 0.0f;
+    takeMouseOffset(look, x, y, dx, dy);
+    // Called with zero offsets too: that is what clamps a pitch read from the settings file.
+    camera.applyMouseDelta(dx, dy);
+}
