@@ -1,0 +1,138 @@
+#pragma once
+// The game's physics world on Bullet: the farm as static triangle meshes, every animal as a
+// dynamic convex hull, the player as a kinematic capsule moved by our own character controller,
+// a ghost box for the chicken pen and a ray for picking animals up.
+//
+// World convention: +y points down. Gravity pulls along +y, a jump sets a negative vertical
+// speed, points above the ground have negative y.
+//
+// Actors are btRigidBody pointers (static: mass 0, dynamic: mass > 0) whose user pointer is one
+// of the name literals below. Those literals exist once each, so names compare equal by pointer
+// exactly when they do by content.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <glm/glm.hpp>
+
+#include "physics/CharacterController.h"
+#include "tavrin/Geometry.h"
+
+struct GLFWwindow;
+class CustomCamera;
+
+extern const char kNameFarm[];              // "farm"
+extern const char kNameChicken[];           // "chicken"
+extern const char kNameAnimated[];          // "animated"
+extern const char kNameSquirrel[];          // "squirrel"
+extern const char kNamePickedUpSquirrel[];  // "pickedUpSquirrel": a carried squirrel
+extern const char kNamePickedUp[];          // "pickedUp": carriedName before the first pick-up
+
+// One mesh of a placed model: its GPU buffers and the body that moves it. The records of a merged
+// model share one actor. A null actor means the mesh could not be turned into a body.
+struct MeshRecord {
+    GeometryBuffers buffers;
+    btRigidBody* actor = nullptr;
+};
+
+// A change in what overlaps a trigger, reported once per step after the simulation.
+enum class TriggerStatus { TouchFound, TouchLost };
+struct TriggerPair {
+    const btCollisionObject* triggerActor = nullptr;
+    btRigidBody* otherActor = nullptr;
+    TriggerStatus status = TriggerStatus::TouchFound;
+};
+
+// Closest-hit ray callback for the pick-up ray: it passes through the player's own capsule and
+// through trigger (no-contact-response) objects such as the pen box.
+struct PickFilterCallback : btCollisionWorld::ClosestRayResultCallback {
+    PickFilterCallback(const btVector3& from, const btVector3& to, const btCollisionObject* ignored);
+    bool needsCollision(btBroadphaseProxy* proxy) const override;
+    const btCollisionObject* ignoredActor = nullptr;
+};
+
+class PhysicsEngine {
+public:
+    PhysicsEngine();
+    virtual ~PhysicsEngine();
+    PhysicsEngine(const PhysicsEngine&) = delete;
+    PhysicsEngine& operator=(const PhysicsEngine&) = delete;
+
+    // ---- Actors ----
+    std::vector<MeshRecord> createModelActors(const std::vector<GeometryData>& meshes, bool merge, bool dynamic,
+                                              float density, const glm::vec3& position, const char* name);
+    // Null (and one report line) when the geometry cannot become a body.
+    btRigidBody* createMeshActor(const GeometryData& geometry, const glm::vec3& position, bool dynamic,
+                                 float density);
+    void releaseMeshActor(MeshRecord& record);
+
+    // ---- Per frame ----
+    void update(float dt, const CustomCamera& camera);
+    glm::mat4 syncMeshTransform(btRigidBody* actor);
+    glm::mat4 respawnActor(btRigidBody* actor);
+    void reset();
+    glm::vec3 randomSpawnPoint();
+    void reseedSpawnGenerator(uint32_t seed);
+    // Called after every step with the pen's found/lost changes, in a stable order.
+    virtual void onTrigger(const TriggerPair* pairs, size_t count);
+
+    // ---- World (owned; destroyed in reverse order) ----
+    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btGhostPairCallback> ghostPairCallback;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<CharacterController> controller;  // the player (its body: controller->actor())
+
+    // ---- Player ----
+    float verticalVelocity = 0.0f;  // units per second along +y (down)
+    float gravity = 9.8f;           // added to verticalVelocity per second
+    float jumpVelocity = -5.0f;     // what a jump sets verticalVelocity to
+
+    // ---- Animals ----
+    btRigidBody* carriedActor = nullptr;
+    float pickDistance = 5.0f;  // length of the pick-up ray
+    bool pickKeyWasDown = false;
+    GLFWwindow* window = nullptr;  // whose keys update() reads (through the key seam)
+    bool jumpKeyWasDown = false;
+    std::deque<double> jumpTimes;  // clock values of recent jumps
+
+    // ---- Pen ----
+    std::unique_ptr<btBoxShape> penShape;
+    std::unique_ptr<btPairCachingGhostObject> penTrigger;
+    std::unordered_set<btRigidBody*> chickensInPen;
+    const char* carriedName = kNamePickedUp;
+    bool squirrelInPen = false;
+
+    // GPU upload seam: tests swap these so no device is needed.
+    std::function<GeometryBuffers(const GeometryData&)> uploadGeometry = createAndUploadIntoGpuMemory;
+    std::function<void(const GeometryBuffers&)> destroyGeometry = destroyGeometryBuffers;
+
+private:
+    struct ActorStorage;  // shape, motion state and the arrays a triangle mesh points into
+    std::unordered_map<btRigidBody*, std::unique_ptr<ActorStorage>> actors;  // live actors we own
+    std::unordered_set<btRigidBody*> penOverlaps;  // bodies overlapping the pen after the last step
+    std::optional<std::mt19937> spawnGenerator;    // created and seeded on first use
+
+    void pickUpOrDrop(const CustomCamera& camera);
+    void dropCarried();
+    void carry(const CustomCamera& camera);
+    void movePlayer(float dt, const CustomCamera& camera, bool jumpPressed);
+    void walkSquirrels(float dt);
+    void reportPenChanges();
+    void destroyActor(btRigidBody* actor);
+    bool ownsActor(const btRigidBody* actor) const;
+};
+
+// The one world of the game, built before main (prints the Bullet version and "Scene created").
+extern PhysicsEngine physicsEngine;
