@@ -1,0 +1,105 @@
+#include "settings/Settings.h"
+
+#include "settings/PathUtils.h"
+
+#include <INIReader.h>
+
+#include <climits>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+// inih opens whatever name it gets; a directory would open and parse as an empty file without
+// complaint, so only a regular file is handed over. An empty name makes the parse fail with -1.
+std::string readablePath(const std::string& resolvedPath)
+{
+    std::error_code error;
+    if (resolvedPath.empty() || !std::filesystem::is_regular_file(resolvedPath, error) || error)
+        return {};
+    return resolvedPath;
+}
+
+// An INI file found and parsed at construction; a file that cannot be loaded is reported once
+// and reads back the defaults. Syntax errors stay silent: the valid lines are still used.
+class SettingsFile : public INIReader {
+public:
+    SettingsFile(const std::string& resolvedPath, const std::string& displayPath)
+        : INIReader(readablePath(resolvedPath))
+    {
+        if (ParseError() < 0)
+            std::cout << "ERROR: Failed to load '" << displayPath << "'. Using default values instead." << std::endl;
+    }
+
+    // inih reads a long; a value that does not fit an int is as unusable as text.
+    int getInt(const std::string& section, const std::string& key, int fallback) const
+    {
+        const long value = GetInteger(section, key, fallback);
+        return (value < INT_MIN || value > INT_MAX) ? fallback : static_cast<int>(value);
+    }
+
+    float getFloat(const std::string& section, const std::string& key, float fallback) const
+    {
+        return static_cast<float>(GetReal(section, key, fallback));
+    }
+};
+
+}  // namespace
+
+WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
+{
+    const SettingsFile file(resolvedPath, displayPath);
+    const WindowSettings defaults;
+    WindowSettings settings;
+    settings.width = file.getInt("window", "width", defaults.width);
+    settings.height = file.getInt("window", "height", defaults.height);
+    settings.fullscreen = file.GetBoolean("window", "fullscreen", defaults.fullscreen);
+    settings.title = file.Get("window", "title", defaults.title);
+    settings.staticChickens = file.getInt("window", "static_chickens", defaults.staticChickens);
+    settings.animatedChickens = file.getInt("window", "animated_chickens", defaults.animatedChickens);
+    settings.squirrels = file.getInt("window", "squirrels", defaults.squirrels);
+    settings.time = file.getFloat("window", "time", defaults.time);
+    return settings;
+}
+
+CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
+{
+    const SettingsFile file(resolvedPath, displayPath);
+    const CameraSettings defaults;
+    CameraSettings settings;
+    settings.fov = file.getFloat("camera", "fov", defaults.fov);
+    settings.nearPlane = file.getFloat("camera", "near", defaults.nearPlane);
+    settings.farPlane = file.getFloat("camera", "far", defaults.farPlane);
+    settings.yaw = file.getFloat("camera", "yaw", defaults.yaw);
+    settings.pitch = file.getFloat("camera", "pitch", defaults.pitch);
+    return settings;
+}
+
+RendererSettings loadRendererSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
+{
+    const SettingsFile file(resolvedPath, displayPath);
+    const RendererSettings defaults;
+    RendererSettings settings;
+    settings.wireframe = file.GetBoolean("renderer", "wireframe", defaults.wireframe);
+    settings.backfaceCulling = file.GetBoolean("renderer", "backface_culling", defaults.backfaceCulling);
+    settings.normals = file.GetBoolean("renderer", "normals", defaults.normals);
+    settings.texcoords = file.GetBoolean("renderer", "texcoords", defaults.texcoords);
+    settings.depthtest = file.GetBoolean("renderer", "depthtest", defaults.depthtest);
+    return settings;
+}
+
+WindowSettings loadWindowSettings(const std::string& path)
+{
+    return loadWindowSettingsFrom(findAsset(path), path);
+}
+
+CameraSettings loadCameraSettings(const std::string& path)
+{
+    return loadCameraSettingsFrom(findAsset(path), path);
+}
+
+RendererSettings loadRendererSettings(const std::string& path)
+{
+    return loadRendererSettingsFrom(findAsset(path), path);
+}
