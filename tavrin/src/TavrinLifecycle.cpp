@@ -1,0 +1,351 @@
+// Framework lifecycle: configuration checks, views, render pass, framebuffers, sync objects,
+// the validation-message hook, and teardown in reverse.
+#include <iostream>
+#include <string>
+
+#include <vulkan/vulkan.hpp>
+
+#include "TavrinState.h"
+#include "tavrin/Report.h"
+#include "tavrin/Tavrin.h"
+
+namespace {
+
+const char* kBuiltInVertexShader = R"(#version 450
+layout(location = 0) in vec3 position;
+void main() { gl_Position = vec4(position.x, -position.y, position.z, 1.0); }
+)";
+
+const char* kBuiltInFragmentShader = R"(#version 450
+layout(location = 0) out vec4 color;
+void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }
+)";
+
+bool isDepthUsage(VkImageUsageFlags usage) { return (usage & VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0; }
+
+std::vector<TvrSwapchainImageDetails> attachmentsOf(const TvrSwapchainFramebufferComposition& composition)
+{
+    std::vector<TvrSwapchainImageDetails> list{composition.colorAttachmentImageDetails};
+    if (composition.depthAttachmentImageDetails.imageHandle != VK_NULL_HANDLE)
+        list.push_back(composition.depthAttachmentImageDetails);
+    return list;
+}
+
+// Every check on the caller's handles and configuration, before a single Vulkan call: a broken
+// configuration must not leave half a framework behind. The cross-image consistency checks
+// belong here too, so that no image view exists yet when one of them fails.
+void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice,
+                           VkDevice device, VkQueue queue, const TvrSwapchainConfig& config)
+{
+    if (instance == VK_NULL_HANDLE) tvrFatalExit("Invalid VkInstance passed to tvrInitFramework");
+    if (surface == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSurfaceKHR passed to tvrInitFramework");
+    if (physicalDevice == VK_NULL_HANDLE) tvrFatalExit("Invalid VkPhysicalDevice passed to tvrInitFramework");
+    if (device == VK_NULL_HANDLE) tvrFatalExit("Invalid VkDevice passed to tvrInitFramework");
+    if (queue == VK_NULL_HANDLE) tvrFatalExit("Invalid VkQueue passed to tvrInitFramework");
+    if (config.swapchainHandle == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSwapchainKHR passed to tvrInitFramework");
+    if (config.imageExtent.width == 0 || config.imageExtent.height == 0)
+        tvrFatalExit("Invalid VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent");
+    if (config.imageExtent.width < 128 || config.imageExtent.height < 128)
+        tvrFatalExit("VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent are too small (less than 128)");
+    if (config.swapchainImages.empty())
+        tvrFatalExit("No data about swapchain images passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages");
+
+    for (size_t i = 0; i < config.swapchainImages.size(); ++i) {
+        if (config.swapchainImages[i].colorAttachmentImageDetails.imageHandle == VK_NULL_HANDLE)
+            tvrFatalExit("No/invalid color attachment image details passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages["
+                         + std::to_string(i) + "]::colorAttachmentImageDetails");
+    }
+    for (size_t i = 0; i < config.swapchainImages.size(); ++i) {
+        const TvrSwapchainImageDetails* details[2] = {&config.swapchainImages[i].colorAttachmentImageDetails,
+                                                      &config.swapchainImages[i].depthAttachmentImageDetails};
+        for (size_t j = 0; j < 2; ++j) {
+            // Details without an image are simply absent, whatever else they hold.
+            if (details[j]->imageHandle == VK_NULL_HANDLE) continue;
+            const std::string where = "TvrSwapchainConfig::swapchainImages[" + std::to_string(i) + "]::imageDetails["
+                                      + std::to_string(j) + "]::";
+            if (details[j]->imageFormat == VK_FORMAT_UNDEFINED)
+                tvrFatalExit("Invalid VkFormat passed to tvrInitFramework through " + where + "imageFormat");
+            if (details[j]->imageUsage == 0)
+                tvrFatalExit("Invalid VkImageUsageFlags passed to tvrInitFramework through " + where + "imageUsage");
+        }
+    }
+
+    const std::vector<TvrSwapchainImageDetails> reference = attachmentsOf(config.swapchainImages[0]);
+    const bool referenceHasDepth = reference.size() > 1;
+    for (size_t i = 0; i < config.swapchainImages.size(); ++i) {
+        const std::vector<TvrSwapchainImageDetails> list = attachmentsOf(config.swapchainImages[i]);
+        const bool hasDepth = list.size() > 1;
+        if (hasDepth != referenceHasDepth)
+            tvrFatalExit("If one TvrSwapchainFramebufferComposition entry has a valid depth image handle set, all other "
+                         "TvrSwapchainFramebufferComposition entries must have valid depth image handles set, too. "
+                         "However, swapchainImages[0] has a "
+                         + std::string(referenceHasDepth ? "valid" : "invalid") + " handle, while swapchainImages["
+                         + std::to_string(i) + "]  has a " + (hasDepth ? "valid handle" : "invalid handle"));
+        for (size_t k = 0; k < list.size(); ++k) {
+            const std::string element = "element[" + std::to_string(i) + ", " + std::to_string(k) + "] is set to ";
+            if (list[k].imageFormat != reference[k].imageFormat)
+                tvrFatalExit("Corresponding TvrSwapchainImageDetails::imageFormat entries must be set to the same formats! However, "
+                             + element + vk::to_string(static_cast<vk::Format>(list[k].imageFormat)) + ", while element[0, "
+                             + std::to_string(k) + "] is set to "
+                             + vk::to_string(static_cast<vk::Format>(reference[k].imageFormat)));
+            if (list[k].imageUsage != reference[k].imageUsage)
+                tvrFatalExit("Corresponding TvrSwapchainImageDetails::imageUsage entries must be set to the same values! However, "
+                             + element + vk::to_string(vk::ImageUsageFlags(list[k].imageUsage)) + ", while element[0, "
+                             + std::to_string(k) + "] is set to "
+                             + vk::to_string(vk::ImageUsageFlags(reference[k].imageUsage)));
+        }
+    }
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL validationMessageHook(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                     VkDebugUtilsMessageTypeFlagsEXT,
+                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+{
+    const char* prefix = nullptr;
+    if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
+        prefix = "\nERROR:   messageIdNumber[";
+    else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT)
+        prefix = "\nWARNING: messageIdNumber[";
+    else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT)
+        prefix = "\nINFO:    messageIdNumber[";
+    else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_VERBOSE_BIT_EXT)
+        prefix = "\nVERBOSE: messageIdNumber[";
+    if (prefix == nullptr || data == nullptr) return VK_FALSE;
+    std::cout << prefix << data->messageIdNumber << "], messageIdName["
+              << (data->pMessageIdName ? data->pMessageIdName : "") << "], message["
+              << (data->pMessage ? data->pMessage : "") << "]" << std::endl;
+    return VK_FALSE;
+}
+
+void createValidationMessageHook(TavrinState& state)
+{
+    state.instanceDispatch = vk::DispatchLoaderDynamic(state.instance, vkGetInstanceProcAddr);
+    // An instance made without debug utils has no messenger functions; the game still runs,
+    // it just cannot hear the validation layer.
+    if (state.instanceDispatch.vkCreateDebugUtilsMessengerEXT == nullptr) return;
+    vk::DebugUtilsMessengerCreateInfoEXT info;
+    info.messageSeverity = vk::DebugUtilsMessageSeverityFlagBitsEXT::eInfo
+                           | vk::DebugUtilsMessageSeverityFlagBitsEXT::eWarning
+                           | vk::DebugUtilsMessageSeverityFlagBitsEXT::eError;
+    info.messageType = vk::DebugUtilsMessageTypeFlagBitsEXT::eValidation;
+    info.pfnUserCallback = validationMessageHook;
+    const vk::DebugUtilsMessengerEXT messenger =
+        vk::Instance(state.instance).createDebugUtilsMessengerEXT(info, nullptr, state.instanceDispatch);
+    state.messenger = messenger;
+}
+
+void warnOnExtentMismatch(const TavrinState& state)
+{
+    const vk::SurfaceCapabilitiesKHR capabilities =
+        vk::PhysicalDevice(state.physicalDevice).getSurfaceCapabilitiesKHR(state.surface);
+    if (capabilities.currentExtent.width == state.extent.width && capabilities.currentExtent.height == state.extent.height)
+        return;
+    // The swapchain was made at the configured size; the surface only disagrees (a window
+    // manager resized the window, say), so rendering carries on at the configured size.
+    std::cout << kPrefixWarning << "Swapchain config's extents[" << state.extent.width << "x" << state.extent.height
+              << "] do not match the surface capabilities' extents[" << capabilities.currentExtent.width << "x"
+              << capabilities.currentExtent.height << "]" << tvrLocationSuffix() << "\n";
+}
+
+void buildRenderPassAndViews(TavrinState& state)
+{
+    const vk::Device device(state.device);
+    std::vector<vk::AttachmentDescription> attachments;
+    std::vector<vk::AttachmentReference> colorReferences;
+    std::vector<vk::AttachmentReference> depthReferences;
+
+    state.imageViews.assign(state.swapchainImages.size(), {});
+    state.clearValues.assign(state.swapchainImages.size(), {});
+    for (size_t i = 0; i < state.swapchainImages.size(); ++i) {
+        const std::vector<TvrSwapchainImageDetails> list = attachmentsOf(state.swapchainImages[i]);
+        state.imageViews[i].resize(list.size(), VK_NULL_HANDLE);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const TvrSwapchainImageDetails& details = list[k];
+            const bool depth = isDepthUsage(details.imageUsage);
+            vk::ImageViewCreateInfo viewInfo;
+            viewInfo.image = details.imageHandle;
+            viewInfo.viewType = vk::ImageViewType::e2D;
+            viewInfo.format = static_cast<vk::Format>(details.imageFormat);
+            viewInfo.subresourceRange = vk::ImageSubresourceRange(
+                depth ? vk::ImageAspectFlagBits::eDepth : vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1);
+            state.imageViews[i][k] = device.createImageView(viewInfo);
+
+            if (i == 0) {
+                vk::AttachmentDescription attachment;
+                attachment.format = static_cast<vk::Format>(details.imageFormat);
+                attachment.samples = vk::SampleCountFlagBits::e1;
+                attachment.loadOp = vk::AttachmentLoadOp::eClear;
+                attachment.storeOp = depth ? vk::AttachmentStoreOp::eDontCare : vk::AttachmentStoreOp::eStore;
+                attachment.stencilLoadOp = vk::AttachmentLoadOp::eDontCare;
+                attachment.stencilStoreOp = vk::AttachmentStoreOp::eDontCare;
+                attachment.initialLayout = vk::ImageLayout::eUndefined;
+                attachment.finalLayout =
+                    depth ? vk::ImageLayout::eDepthStencilAttachmentOptimal : vk::ImageLayout::ePresentSrcKHR;
+                attachments.push_back(attachment);
+                const uint32_t index = static_cast<uint32_t>(attachments.size() - 1);
+                if (depth)
+                    depthReferences.emplace_back(index, vk::ImageLayout::eDepthStencilAttachmentOptimal);
+                else
+                    colorReferences.emplace_back(index, vk::ImageLayout::eColorAttachmentOptimal);
+            }
+            state.clearValues[i].push_back(details.clearValue);
+        }
+    }
+    state.hasDepth = !depthReferences.empty();
+
+    vk::SubpassDescription subpass;
+    subpass.pipelineBindPoint = vk::PipelineBindPoint::eGraphics;
+    subpass.setColorAttachments(colorReferences);
+    subpass.pDepthStencilAttachment = state.hasDepth ? &depthReferences.front() : nullptr;
+
+    using Stage = vk::PipelineStageFlagBits;
+    using Access = vk::AccessFlagBits;
+    vk::SubpassDependency incoming;
+    incoming.srcSubpass = VK_SUBPASS_EXTERNAL;
+    incoming.dstSubpass = 0;
+    incoming.srcStageMask = Stage::eTransfer;
+    incoming.dstStageMask = Stage::eFragmentShader | Stage::eColorAttachmentOutput;
+    incoming.srcAccessMask = Access::eTransferWrite;
+    incoming.dstAccessMask = Access::eShaderRead | Access::eColorAttachmentWrite;
+    if (state.hasDepth) {
+        incoming.srcStageMask |= Stage::eEarlyFragmentTests | Stage::eLateFragmentTests;
+        incoming.dstStageMask |= Stage::eEarlyFragmentTests | Stage::eLateFragmentTests;
+        incoming.srcAccessMask |= Access::eDepthStencilAttachmentWrite;
+        incoming.dstAccessMask |= Access::eDepthStencilAttachmentRead | Access::eDepthStencilAttachmentWrite;
+    }
+    vk::SubpassDependency outgoing;
+    outgoing.srcSubpass = 0;
+    outgoing.dstSubpass = VK_SUBPASS_EXTERNAL;
+    outgoing.srcStageMask = Stage::eColorAttachmentOutput;
+    outgoing.dstStageMask = Stage::eBottomOfPipe;
+    outgoing.srcAccessMask = Access::eColorAttachmentWrite;
+    state.frameStartWaitStages = static_cast<VkPipelineStageFlags>(incoming.dstStageMask);
+
+    const std::array<vk::SubpassDependency, 2> dependencies{incoming, outgoing};
+    vk::RenderPassCreateInfo renderPassInfo;
+    renderPassInfo.setAttachments(attachments);
+    renderPassInfo.setSubpasses(subpass);
+    renderPassInfo.setDependencies(dependencies);
+    state.renderPass = device.createRenderPassUnique(renderPassInfo);
+
+    state.framebuffers.clear();
+    for (size_t i = 0; i < state.swapchainImages.size(); ++i) {
+        std::vector<vk::ImageView> views(state.imageViews[i].begin(), state.imageViews[i].end());
+        vk::FramebufferCreateInfo framebufferInfo;
+        framebufferInfo.renderPass = *state.renderPass;
+        framebufferInfo.setAttachments(views);
+        framebufferInfo.width = state.extent.width;
+        framebufferInfo.height = state.extent.height;
+        framebufferInfo.layers = 1;
+        state.framebuffers.push_back(device.createFramebufferUnique(framebufferInfo));
+    }
+}
+
+}  // namespace
+
+TavrinState& tvrState()
+{
+    static TavrinState* state = new TavrinState();
+    return *state;
+}
+
+const char** tvrListRequiredInstanceExtensions(uint32_t* count)
+{
+    static const char* extensions[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+    *count = 1;
+    return extensions;
+}
+
+bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice, VkDevice device,
+                      VkQueue queue, const TvrSwapchainConfig& config)
+{
+    validateConfiguration(instance, surface, physicalDevice, device, queue, config);
+
+    TavrinState& state = tvrState();
+    state.instance = instance;
+    state.surface = surface;
+    state.physicalDevice = physicalDevice;
+    state.device = device;
+    state.queue = queue;
+    state.swapchain = config.swapchainHandle;
+    state.extent = config.imageExtent;
+    state.swapchainImages = config.swapchainImages;
+
+    createValidationMessageHook(state);
+    warnOnExtentMismatch(state);
+    buildRenderPassAndViews(state);
+
+    const vk::Device vkDevice(device);
+    state.imageAvailable = vkDevice.createSemaphoreUnique({});
+    state.renderFinished = vkDevice.createSemaphoreUnique({});
+    state.frameFence = vkDevice.createFenceUnique({vk::FenceCreateFlagBits::eSignaled});
+    state.imagesInFlight.assign(state.framebuffers.size(), -1);
+    state.frameNumber = -1;
+    state.currentSyncSlot = -1;
+    state.currentImageIndex = 0;
+
+    tvrInitShaderCompiler();
+    TvrPipelineDescription builtIn;
+    builtIn.vertexShader = kBuiltInVertexShader;
+    builtIn.fragmentShader = kBuiltInFragmentShader;
+    builtIn.vertexBindings = {{0, 12, VK_VERTEX_INPUT_RATE_VERTEX}};
+    builtIn.vertexAttributes = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}};
+    state.builtInPipeline = tvrBuildGraphicsPipeline(builtIn, true);
+
+    // The queue is assumed to come from family 0: the framework is never told the family.
+    state.commandPool = vkDevice.createCommandPoolUnique({vk::CommandPoolCreateFlagBits::eTransient, 0});
+
+    state.initialized = true;
+    return true;
+}
+
+void tvrDestroyFramework()
+{
+    TavrinState& state = tvrState();
+    const vk::Device device(state.device);
+    device.waitIdle();
+    state.initialized = false;
+
+    state.commandBuffers.clear();
+    state.layoutRegistry.clear();
+    state.commandPool.reset();
+
+    // A pipeline superseded by hot reload in the last frames must not outlive the device.
+    tvrProcessDeferredPipelineDestruction(true);
+    if (state.builtInPipeline != VK_NULL_HANDLE) {
+        device.destroyPipeline(state.builtInPipeline);
+        state.builtInPipeline = VK_NULL_HANDLE;
+    }
+    tvrFinalizeShaderCompiler();
+    // The caller disposes of its pipelines before this; what is left in these tables would only
+    // point at objects of a device that is about to go.
+    state.knownPipelines.clear();
+    state.replacements.clear();
+
+    state.imagesInFlight.clear();
+    state.frameFence.reset();
+    state.renderFinished.reset();
+    state.imageAvailable.reset();
+
+    state.framebuffers.clear();
+    state.renderPass.reset();
+    for (std::vector<VkImageView>& views : state.imageViews) {
+        for (VkImageView& view : views) {
+            device.destroyImageView(view);
+            view = VK_NULL_HANDLE;
+        }
+    }
+    state.imageViews.clear();
+    state.clearValues.clear();
+
+    if (state.messenger != VK_NULL_HANDLE) {
+        vk::Instance(state.instance).destroyDebugUtilsMessengerEXT(state.messenger, nullptr, state.instanceDispatch);
+        state.messenger = VK_NULL_HANDLE;
+    }
+}
+
+int64_t tvrCurrentFrameNumber() { return tvrState().frameNumber; }
+size_t tvrRecordedCommandBufferCount() { return tvrState().commandBuffers.size(); }
+size_t tvrPendingPipelineDestructionCount() { return tvrState().deferredDestruction.size(); }
+uint32_t tvrCurrentSwapchainImageIndex() { return tvrState().currentImageIndex; }
+VkRenderPass tvrRenderPass() { return *tvrState().renderPass; }

@@ -1,0 +1,340 @@
+// Graphics pipelines compiled from GLSL at run time, their layouts, and hot reload.
+//
+// Callers keep the handle they were first given for the whole run; after a reload the
+// replacement table maps it to the pipeline now in use, and the superseded one waits in the
+// deferred queue until no frame in flight can still be using it.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <GLFW/glfw3.h>
+#include <glslang/Include/glslang_c_interface.h>
+#include <glslang/Public/resource_limits_c.h>
+#include <vulkan/vulkan.hpp>
+
+#include "TavrinState.h"
+#include "tavrin/Report.h"
+#include "tavrin/Tavrin.h"
+
+namespace {
+
+glslang_stage_t glslangStageOf(VkShaderStageFlagBits stage)
+{
+    switch (stage) {
+    case VK_SHADER_STAGE_VERTEX_BIT: return GLSLANG_STAGE_VERTEX;
+    case VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT: return GLSLANG_STAGE_TESSCONTROL;
+    case VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT: return GLSLANG_STAGE_TESSEVALUATION;
+    case VK_SHADER_STAGE_GEOMETRY_BIT: return GLSLANG_STAGE_GEOMETRY;
+    case VK_SHADER_STAGE_FRAGMENT_BIT: return GLSLANG_STAGE_FRAGMENT;
+    case VK_SHADER_STAGE_COMPUTE_BIT: return GLSLANG_STAGE_COMPUTE;
+    case VK_SHADER_STAGE_RAYGEN_BIT_KHR: return GLSLANG_STAGE_RAYGEN_NV;
+    case VK_SHADER_STAGE_INTERSECTION_BIT_KHR: return GLSLANG_STAGE_INTERSECT_NV;
+    case VK_SHADER_STAGE_ANY_HIT_BIT_KHR: return GLSLANG_STAGE_ANYHIT_NV;
+    case VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR: return GLSLANG_STAGE_CLOSESTHIT_NV;
+    case VK_SHADER_STAGE_MISS_BIT_KHR: return GLSLANG_STAGE_MISS_NV;
+    case VK_SHADER_STAGE_CALLABLE_BIT_KHR: return GLSLANG_STAGE_CALLABLE_NV;
+    case VK_SHADER_STAGE_TASK_BIT_NV: return GLSLANG_STAGE_TASK_NV;
+    case VK_SHADER_STAGE_MESH_BIT_NV: return GLSLANG_STAGE_MESH_NV;
+    default: return GLSLANG_STAGE_VERTEX;
+    }
+}
+
+std::string glslangStageName(glslang_stage_t stage)
+{
+    static const char* names[] = {
+        "GLSLANG_STAGE_VERTEX",       "GLSLANG_STAGE_TESSCONTROL", "GLSLANG_STAGE_TESSEVALUATION",
+        "GLSLANG_STAGE_GEOMETRY",     "GLSLANG_STAGE_FRAGMENT",    "GLSLANG_STAGE_COMPUTE",
+        "GLSLANG_STAGE_RAYGEN_NV",    "GLSLANG_STAGE_INTERSECT_NV", "GLSLANG_STAGE_ANYHIT_NV",
+        "GLSLANG_STAGE_CLOSESTHIT_NV", "GLSLANG_STAGE_MISS_NV",    "GLSLANG_STAGE_CALLABLE_NV",
+        "GLSLANG_STAGE_TASK_NV",      "GLSLANG_STAGE_MESH_NV",
+    };
+    const int index = static_cast<int>(stage);
+    if (index >= 0 && index < static_cast<int>(std::size(names))) return names[index];
+    return std::to_string(index);
+}
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+void printShaderFailure(const char* step, const std::string& name, const std::string& stageName,
+                        glslang_shader_t* shader)
+{
+    std::cout << "\nERROR:   Failed to " << step << " shader[" << name << "] of kind[" << stageName << "]"
+              << "\n         Log[" << orEmpty(glslang_shader_get_info_log(shader)) << "]"
+              << "\n         Debug-Log[" << orEmpty(glslang_shader_get_info_debug_log(shader)) << "]" << std::endl;
+}
+
+// GLSL to SPIR-V for Vulkan 1.1; empty when the source does not compile (already reported).
+std::vector<uint32_t> compileStage(const std::string& source, VkShaderStageFlagBits vulkanStage, const std::string& name)
+{
+    const glslang_stage_t stage = glslangStageOf(vulkanStage);
+    const std::string stageName = glslangStageName(stage);
+
+    glslang_input_t input{};
+    input.language = GLSLANG_SOURCE_GLSL;
+    input.stage = stage;
+    input.client = GLSLANG_CLIENT_VULKAN;
+    input.client_version = GLSLANG_TARGET_VULKAN_1_1;
+    input.target_language = GLSLANG_TARGET_SPV;
+    input.target_language_version = GLSLANG_TARGET_SPV_1_3;
+    input.code = source.c_str();
+    input.default_version = 100;
+    input.default_profile = GLSLANG_NO_PROFILE;
+    input.force_default_version_and_profile = false;
+    input.forward_compatible = false;
+    input.messages = GLSLANG_MSG_DEFAULT_BIT;
+    input.resource = glslang_default_resource();
+
+    glslang_shader_t* shader = glslang_shader_create(&input);
+    if (!glslang_shader_preprocess(shader, &input)) {
+        printShaderFailure("preprocess", name, stageName, shader);
+        glslang_shader_delete(shader);
+        return {};
+    }
+    if (!glslang_shader_parse(shader, &input)) {
+        printShaderFailure("parse", name, stageName, shader);
+        glslang_shader_delete(shader);
+        return {};
+    }
+    glslang_program_t* program = glslang_program_create();
+    glslang_program_add_shader(program, shader);
+    if (!glslang_program_link(program, GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT)) {
+        printShaderFailure("link", name, stageName, shader);
+        glslang_program_delete(program);
+        glslang_shader_delete(shader);
+        return {};
+    }
+    glslang_program_SPIRV_generate(program, stage);
+    const char* messages = glslang_program_SPIRV_get_messages(program);
+    if (messages != nullptr && messages[0] != '\0') {
+        std::cout << messages;
+        std::cout << "\nINFO:    Got messages for shader[" << name << " of kind[" << stageName << "]"
+                  << "\n         Message[" << messages << "]" << std::endl;
+    }
+    std::vector<uint32_t> words(glslang_program_SPIRV_get_size(program));
+    if (!words.empty()) glslang_program_SPIRV_get(program, words.data());
+    glslang_program_delete(program);
+    glslang_shader_delete(shader);
+    return words;
+}
+
+std::string loadShaderFile(const char* path)
+{
+    std::ifstream file(path);
+    if (!file.is_open()) tvrFatalExit(std::string("Unable to load file[") + path + "].");
+    tvrReport(kPrefixLog, std::string("Loading shader file from path[") + path + "]...");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkShaderStageFlagBits stage)
+{
+    const std::string name = fromMemory ? (stage == VK_SHADER_STAGE_VERTEX_BIT ? "vertex shader from memory"
+                                                                               : "fragment shader from memory")
+                                        : std::string(shader);
+    const std::string source = fromMemory ? std::string(shader) : loadShaderFile(shader);
+    const std::vector<uint32_t> words = compileStage(source, stage, name);
+    if (words.empty()) return {};
+    vk::ShaderModuleCreateInfo info;
+    info.setCode(words);
+    return vk::Device(tvrState().device).createShaderModuleUnique(info);
+}
+
+VkPipeline currentPipelineFor(VkPipeline pipeline)
+{
+    const TavrinState& state = tvrState();
+    const auto replacement = state.replacements.find(pipeline);
+    return replacement == state.replacements.end() ? pipeline : replacement->second;
+}
+
+void hotReloadKeyCallback(GLFWwindow*, int key, int scancode, int action, int modifiers)
+{
+    const TvrHotReloadKey& watched = tvrState().hotReloadKey;
+    if (action == GLFW_RELEASE && key == watched.key && modifiers == watched.modifiers) tvrReloadKnownPipelines();
+    // Read the previous callback again: a reload never changes it, but keep the copy fresh.
+    if (tvrState().hotReloadKey.previousCallback != nullptr)
+        tvrState().hotReloadKey.previousCallback(tvrState().hotReloadKey.window, key, scancode, action, modifiers);
+}
+
+}  // namespace
+
+void tvrInitShaderCompiler() { glslang_initialize_process(); }
+void tvrFinalizeShaderCompiler() { glslang_finalize_process(); }
+
+VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory)
+{
+    TavrinState& state = tvrState();
+    if (!fromMemory && !state.initialized) tvrFatalExit(kNotInitializedForUse);
+    const vk::Device device(state.device);
+
+    const vk::UniqueShaderModule vertexModule =
+        shaderModuleFor(description.vertexShader, fromMemory, VK_SHADER_STAGE_VERTEX_BIT);
+    if (!vertexModule) return VK_NULL_HANDLE;
+    const vk::UniqueShaderModule fragmentModule =
+        shaderModuleFor(description.fragmentShader, fromMemory, VK_SHADER_STAGE_FRAGMENT_BIT);
+    if (!fragmentModule) return VK_NULL_HANDLE;
+
+    const std::array<vk::PipelineShaderStageCreateInfo, 2> stages{
+        vk::PipelineShaderStageCreateInfo({}, vk::ShaderStageFlagBits::eVertex, *vertexModule, "main"),
+        vk::PipelineShaderStageCreateInfo({}, vk::ShaderStageFlagBits::eFragment, *fragmentModule, "main")};
+
+    const std::vector<vk::VertexInputBindingDescription> bindings(description.vertexBindings.begin(),
+                                                                  description.vertexBindings.end());
+    const std::vector<vk::VertexInputAttributeDescription> attributes(description.vertexAttributes.begin(),
+                                                                      description.vertexAttributes.end());
+    vk::PipelineVertexInputStateCreateInfo vertexInput;
+    vertexInput.setVertexBindingDescriptions(bindings);
+    vertexInput.setVertexAttributeDescriptions(attributes);
+
+    const vk::PipelineInputAssemblyStateCreateInfo inputAssembly({}, vk::PrimitiveTopology::eTriangleList, false);
+
+    // Viewport and scissor are baked in: the framework never changes its extent.
+    const vk::Viewport viewport(0.0f, 0.0f, static_cast<float>(state.extent.width),
+                                static_cast<float>(state.extent.height), 0.0f, 1.0f);
+    const vk::Rect2D scissor({0, 0}, state.extent);
+    const vk::PipelineViewportStateCreateInfo viewportState({}, viewport, scissor);
+
+    vk::PipelineRasterizationStateCreateInfo rasterization;
+    rasterization.polygonMode = static_cast<vk::PolygonMode>(description.rasterPolygonMode);
+    rasterization.cullMode = vk::CullModeFlags(description.rasterCullMode);
+    rasterization.frontFace = vk::FrontFace::eCounterClockwise;
+    rasterization.lineWidth = 1.0f;
+
+    const vk::PipelineMultisampleStateCreateInfo multisample({}, vk::SampleCountFlagBits::e1);
+
+    vk::PipelineDepthStencilStateCreateInfo depthStencil;
+    depthStencil.depthTestEnable = state.hasDepth;
+    depthStencil.depthWriteEnable = state.hasDepth;
+    depthStencil.depthCompareOp = vk::CompareOp::eLess;
+
+    vk::PipelineColorBlendAttachmentState blendAttachment;
+    blendAttachment.colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG
+                                     | vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA;
+    if (description.alphaBlending) {
+        blendAttachment.blendEnable = true;
+        blendAttachment.srcColorBlendFactor = vk::BlendFactor::eSrcAlpha;
+        blendAttachment.dstColorBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha;
+        blendAttachment.colorBlendOp = vk::BlendOp::eAdd;
+        blendAttachment.srcAlphaBlendFactor = vk::BlendFactor::eSrcAlpha;
+        blendAttachment.dstAlphaBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha;
+        blendAttachment.alphaBlendOp = vk::BlendOp::eAdd;
+    }
+    vk::PipelineColorBlendStateCreateInfo colorBlend;
+    colorBlend.setAttachments(blendAttachment);
+
+    const std::vector<vk::DescriptorSetLayoutBinding> setBindings(description.setLayoutBindings.begin(),
+                                                                  description.setLayoutBindings.end());
+    vk::UniqueDescriptorSetLayout setLayout = device.createDescriptorSetLayoutUnique({{}, setBindings});
+    vk::UniquePipelineLayout pipelineLayout = device.createPipelineLayoutUnique({{}, *setLayout});
+
+    vk::GraphicsPipelineCreateInfo pipelineInfo;
+    pipelineInfo.setStages(stages);
+    pipelineInfo.pVertexInputState = &vertexInput;
+    pipelineInfo.pInputAssemblyState = &inputAssembly;
+    pipelineInfo.pViewportState = &viewportState;
+    pipelineInfo.pRasterizationState = &rasterization;
+    pipelineInfo.pMultisampleState = &multisample;
+    pipelineInfo.pDepthStencilState = &depthStencil;
+    pipelineInfo.pColorBlendState = &colorBlend;
+    pipelineInfo.layout = *pipelineLayout;
+    pipelineInfo.renderPass = *state.renderPass;
+    pipelineInfo.subpass = 0;
+    const VkPipeline pipeline = device.createGraphicsPipeline(nullptr, pipelineInfo).value;
+
+    TvrPipelineLayouts& layouts = state.layoutRegistry[pipeline];
+    layouts.pipelineLayout.reset();
+    layouts.setLayout = std::move(setLayout);
+    layouts.pipelineLayout = std::move(pipelineLayout);
+    return pipeline;
+}
+
+void tvrDestroyPipelineInternally(VkPipeline pipeline)
+{
+    TavrinState& state = tvrState();
+    vkDestroyPipeline(state.device, pipeline, nullptr);
+    std::erase_if(state.deferredDestruction,
+                  [pipeline](const TvrDeferredPipeline& entry) { return entry.pipeline == pipeline; });
+    std::erase_if(state.replacements, [pipeline](const auto& entry) { return entry.second == pipeline; });
+}
+
+void tvrProcessDeferredPipelineDestruction(bool everything)
+{
+    TavrinState& state = tvrState();
+    while (!state.deferredDestruction.empty()
+           && (everything || state.deferredDestruction.front().frameNumber < state.frameNumber))
+        tvrDestroyPipelineInternally(state.deferredDestruction.front().pipeline);
+}
+
+VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory)
+{
+    // Pipelines from memory need the render pass and the device just as much as those from files.
+    if (!tvrState().initialized) tvrFatalExit(kNotInitializedForUse);
+    const VkPipeline pipeline = tvrBuildGraphicsPipeline(description, fromMemory);
+    if (pipeline == VK_NULL_HANDLE)
+        tvrFatalExit("Failed to create graphics pipeline. Check console output if there were any problems with shader "
+                     "compilation!");
+    TvrKnownPipeline& known = tvrState().knownPipelines[pipeline];
+    known.fromMemory = fromMemory;
+    known.vertexShader = description.vertexShader;
+    known.fragmentShader = description.fragmentShader;
+    known.description = description;
+    known.description.vertexShader = known.vertexShader.c_str();
+    known.description.fragmentShader = known.fragmentShader.c_str();
+    return pipeline;
+}
+
+void tvrDisposeGraphicsPipeline(VkPipeline pipeline)
+{
+    TavrinState& state = tvrState();
+    if (!state.initialized) tvrFatalExit(kNotInitializedForDestruction);
+    // The first handle may still sit in the deferred queue after a reload; that queue frees it.
+    tvrDestroyPipelineInternally(currentPipelineFor(pipeline));
+    state.knownPipelines.erase(pipeline);
+    state.replacements.erase(pipeline);
+}
+
+void tvrCmdBindPipeline(VkCommandBuffer commandBuffer, VkPipelineBindPoint bindPoint, VkPipeline pipeline)
+{
+    vkCmdBindPipeline(commandBuffer, bindPoint, currentPipelineFor(pipeline));
+}
+
+void tvrBindDescriptorSetToPipeline(VkDescriptorSet descriptorSet, VkPipeline pipeline)
+{
+    const VkCommandBuffer commandBuffer = tvrActiveCommandBuffer();
+    const TavrinState& state = tvrState();
+    const auto layouts = state.layoutRegistry.find(currentPipelineFor(pipeline));
+    if (layouts == state.layoutRegistry.end())
+        tvrFatalExit("Couldn't find the VkPipeline passed to tvrBindDescriptorSetToPipeline. Is it a valid handle and "
+                     "has it been created with tvrCreateGraphicsPipeline(...)?");
+    const VkPipelineLayout layout = *layouts->second.pipelineLayout;
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &descriptorSet, 0, nullptr);
+}
+
+void tvrReloadKnownPipelines()
+{
+    TavrinState& state = tvrState();
+    tvrReport(kPrefixLog,
+              "About to hot-reload " + std::to_string(state.knownPipelines.size()) + " known graphics pipelines...");
+    for (auto& [handle, known] : state.knownPipelines) {
+        known.description.vertexShader = known.vertexShader.c_str();
+        known.description.fragmentShader = known.fragmentShader.c_str();
+        const VkPipeline rebuilt = tvrBuildGraphicsPipeline(known.description, known.fromMemory);
+        // A shader that no longer compiles has been reported; the old pipeline keeps running.
+        if (rebuilt == VK_NULL_HANDLE) continue;
+        // The frame being recorded may still use the old pipeline, so it waits out that frame.
+        state.deferredDestruction.push_back({currentPipelineFor(handle), state.frameNumber + 1});
+        state.replacements[handle] = rebuilt;
+    }
+}
+
+void tvrWatchHotReloadKey(GLFWwindow* window, int key, int modifiers)
+{
+    TvrHotReloadKey& watched = tvrState().hotReloadKey;
+    watched.window = window;
+    watched.key = key;
+    watched.modifiers = modifiers;
+    const GLFWkeyfun previous = glfwSetKeyCallback(window, hotReloadKeyCallback);
+    // Watching twice must not chain the framework to itself.
+    if (previous != hotReloadKeyCallback) watched.previousCallback = previous;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The framework's one module-level state, shared by its source files and by nothing else.
+//
+// It lives on the heap and is never freed: a process that ends without tvrDestroyFramework (a
+// fatal exit, a failing test) must not run Vulkan destructors against a device that is gone.
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <vulkan/vulkan.hpp>
+
+#include "tavrin/Tavrin.h"
+
+struct GLFWwindow;
+
+struct TvrPipelineLayouts {
+    vk::UniqueDescriptorSetLayout setLayout;
+    vk::UniquePipelineLayout pipelineLayout;  // declared last: released first
+};
+
+// What hot reload needs to rebuild a pipeline: the description with its own copies of the
+// shader strings (the caller's pointers may be gone by the time F5 is pressed).
+struct TvrKnownPipeline {
+    bool fromMemory = false;
+    std::string vertexShader;
+    std::string fragmentShader;
+    TvrPipelineDescription description;
+};
+
+struct TvrDeferredPipeline {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    int64_t frameNumber = 0;  // destroyed by the first acquire that finds the frame number past this
+};
+
+struct TvrHotReloadKey {
+    GLFWwindow* window = nullptr;
+    int key = 0;
+    int modifiers = 0;
+    void (*previousCallback)(GLFWwindow*, int, int, int, int) = nullptr;
+};
+
+struct TavrinState {
+    bool initialized = false;
+
+    VkInstance instance = VK_NULL_HANDLE;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkExtent2D extent = {0, 0};
+    std::vector<TvrSwapchainFramebufferComposition> swapchainImages;
+
+    vk::DispatchLoaderDynamic instanceDispatch;  // serves the debug-utils functions only
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+
+    std::vector<std::vector<VkImageView>> imageViews;    // per swapchain image: colour, then depth
+    std::vector<std::vector<VkClearValue>> clearValues;  // same order as the views
+    bool hasDepth = false;
+    VkPipelineStageFlags frameStartWaitStages = 0;
+
+    vk::UniqueRenderPass renderPass;
+    std::vector<vk::UniqueFramebuffer> framebuffers;
+
+    vk::UniqueSemaphore imageAvailable;
+    vk::UniqueSemaphore renderFinished;
+    vk::UniqueFence frameFence;
+    std::vector<int32_t> imagesInFlight;  // per framebuffer: sync slot whose fence covers it, -1 none
+    int64_t frameNumber = -1;
+    int32_t currentSyncSlot = -1;
+    uint32_t currentImageIndex = 0;
+
+    vk::UniqueCommandPool commandPool;
+    std::deque<vk::UniqueCommandBuffer> commandBuffers;  // back = active
+
+    VkPipeline builtInPipeline = VK_NULL_HANDLE;
+
+    std::unordered_map<VkPipeline, TvrPipelineLayouts> layoutRegistry;
+    std::unordered_map<VkPipeline, TvrKnownPipeline> knownPipelines;
+    std::unordered_map<VkPipeline, VkPipeline> replacements;  // handle given out -> pipeline in use
+    std::deque<TvrDeferredPipeline> deferredDestruction;
+    TvrHotReloadKey hotReloadKey;
+
+    std::unordered_map<VkBuffer, vk::UniqueDeviceMemory> bufferMemory;
+    std::unordered_map<VkImage, vk::UniqueDeviceMemory> imageMemory;
+};
+
+TavrinState& tvrState();
+
+// Shared between the framework's source files.
+inline constexpr const char* kNotInitializedForUse =
+    "Framework not initialized. Ensure to invoke tvrInitFramework beforehand!";
+inline constexpr const char* kNotInitializedForDestruction =
+    "Framework not initialized. Ensure to not invoke tvrDestroyFramework beforehand!";
+
+// Builds a pipeline for the framework's render pass; null when a shader did not compile.
+VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory);
+// Destroys a pipeline and forgets every deferred or replacement entry that points at it.
+void tvrDestroyPipelineInternally(VkPipeline pipeline);
+// Destroys the queued pipelines whose frame is over; with `everything`, all of them.
+void tvrProcessDeferredPipelineDestruction(bool everything);
+void tvrInitShaderCompiler();
+void tvrFinalizeShaderCompiler();
