@@ -6,18 +6,18 @@
 
 class CustomCamera {
 public:
-    glm::vec3 position;                // eye position, world units
-    glm::vec3 front{0.0f, 0.0f, -1.0f};// unit viewing direction
-    glm::vec3 up{0.0f, 1.0f, 0.0f};    // unit up vector of the view
-    glm::vec3 right{1.0f, 0.0f, 0.0f}; // unit right vector of the view
-    float yaw = -90.0f;                // heading, degrees; never wrapped, only its sine and cosine matter
-    float pitch = 0.0f;                // elevation, degrees; mouse input keeps it within [-89, 89]
-    bool initialized = false;          // set once constructed; input is ignored before that
-    float viewportWidth = 1280.0f;     // for the aspect ratio, pixels
-    float viewportHeight = 768.0f;     // for the aspect ratio, pixels
-    float fov = 60.0f;                 // vertical field of view, degrees
-    float nearPlane = 0.1f;            // near clipping distance, world units
-    float farPlane = 100.0f;           // far clipping distance, world units
+    glm::vec3 position;                  // eye position, world units
+    glm::vec3 front{0.0f, 0.0f, -1.0f};  // unit viewing direction
+    glm::vec3 up{0.0f, 1.0f, 0.0f};      // unit up vector of the view
+    glm::vec3 right{1.0f, 0.0f, 0.0f};   // unit right vector of the view
+    float yaw = -90.0f;                  // heading, degrees; never wrapped, only its sine and cosine matter
+    float pitch = 0.0f;                  // elevation, degrees; mouse input keeps it within [-89, 89]
+    bool initialized = false;            // set once constructed; input is ignored before that
+    float viewportWidth = 1280.0f;       // for the aspect ratio, pixels
+    float viewportHeight = 768.0f;       // for the aspect ratio, pixels
+    float fov = 60.0f;                   // vertical field of view, degrees
+    float nearPlane = 0.1f;              // near clipping distance, world units
+    float farPlane = 100.0f;             // far clipping distance, world units
 
     explicit CustomCamera(glm::vec3 eyePosition);
 
