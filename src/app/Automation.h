@@ -1,0 +1,90 @@
+#pragma once
+// Options for running the real game under automatic tests: a clock that advances by a fixed step
+// per frame, and scripted keys and mouse motion that replace live input.
+//
+// Scripted input, one event per line ('#' starts a comment, blank lines are ignored):
+//   <frame> down <KEY> [shift|ctrl|alt|super ...]
+//   <frame> up <KEY> [mods ...]
+//   <frame> mouse <dx> <dy>
+// Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 N T R E W A S D SPACE
+// LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct GLFWwindow;
+
+// ---- Fixed-step clock ------------------------------------------------------------------------
+
+// The game clock under --fixed_dt: 0 before the first frame, then frame n (counting from 1) sees
+// n * step. Multiplying instead of summing keeps the clock free of accumulated rounding.
+struct FixedStepClock {
+    double step = 0.0;   // seconds per frame
+    int64_t frames = 0;  // frames started so far
+    void advance() { ++frames; }
+    double now() const { return static_cast<double>(frames) * step; }
+};
+
+// ---- Scripted input --------------------------------------------------------------------------
+
+enum class InputEventKind { KeyDown, KeyUp, MouseMove };
+
+struct InputEvent {
+    int64_t frame = 0;
+    InputEventKind kind = InputEventKind::KeyDown;
+    int key = 0;      // GLFW key code (KeyDown, KeyUp)
+    int mods = 0;     // GLFW modifier mask (KeyDown, KeyUp)
+    double dx = 0.0;  // cursor motion in screen units (MouseMove)
+    double dy = 0.0;
+};
+
+struct InputScriptProblem {
+    int line = 0;  // 1-based line number in the script
+    std::string text;
+};
+
+struct InputScript {
+    std::vector<InputEvent> events;  // in file order
+    std::vector<InputScriptProblem> problems;  // malformed lines, each skipped
+};
+
+// GLFW key code for a script key name or number; nothing for an unknown name.
+std::optional<int> inputKeyFromName(std::string_view name);
+InputScript parseInputScript(std::istream& in);
+// Reads a script file and prints a WARNING line per malformed line; a missing file is fatal.
+InputScript loadInputScript(const std::string& path);
+
+// Plays a script back frame by frame without touching GLFW: the held keys and the cursor it
+// implies, and the key events to deliver to the window's key callback.
+class InputPlayback {
+public:
+    using KeyDelivery = std::function<void(int key, int action, int mods)>;
+
+    explicit InputPlayback(std::vector<InputEvent> events);
+    // Applies every not yet applied event up to and including `frame`, in frame then file order.
+    void applyFrame(int64_t frame, const KeyDelivery& deliver);
+    bool isKeyDown(int key) const { return heldKeys.count(key) != 0; }
+    double cursorX() const { return x; }
+    double cursorY() const { return y; }
+
+private:
+    std::vector<InputEvent> events;
+    size_t next = 0;
+    std::set<int> heldKeys;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Installs the key-state and cursor seams answering from the script and keeps live key events
+// away from the game; the playback must outlive stopScriptedInput.
+void startScriptedInput(GLFWwindow* window, InputPlayback& playback);
+// Call right before glfwPollEvents: re-shields the game's key callback if it was replaced.
+void shieldLiveKeyEvents(GLFWwindow* window);
+// Call right after glfwPollEvents: applies the frame's events, delivering key events to the game.
+void applyScriptedInput(GLFWwindow* window, int64_t frame);
+void stopScriptedInput(GLFWwindow* window);

@@ -1,0 +1,160 @@
+// The entry point's automation helpers that need no window: the input-script parser, its
+// playback and the pixel reordering of frame captures.
+#include "app/Automation.h"
+#include "app/FrameCapture.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+InputScript parse(const std::string& text)
+{
+    std::istringstream in(text);
+    return parseInputScript(in);
+}
+
+}  // namespace
+
+TEST(InputScript, ParsesEveryEventKindAndIgnoresCommentsAndBlankLines)
+{
+    const InputScript script = parse(
+        "# walk forward, look right, then leave\n"
+        "\n"
+        "0 down W\n"
+        "  3   mouse 12.5 -4   # turn\n"
+        "3 down E shift ctrl\n"
+        "7 up W alt super\n"
+        "9 down 256\n"
+        "\t\n");
+    ASSERT_TRUE(script.problems.empty()) << script.problems.front().text;
+    ASSERT_EQ(script.events.size(), 5u);
+
+    const InputEvent& walk = script.events[0];
+    EXPECT_EQ(std::tie(walk.frame, walk.kind, walk.key, walk.mods),
+              std::make_tuple(int64_t{0}, InputEventKind::KeyDown, GLFW_KEY_W, 0));
+    const InputEvent& turn = script.events[1];
+    EXPECT_EQ(turn.kind, InputEventKind::MouseMove);
+    EXPECT_EQ(turn.frame, 3);
+    EXPECT_DOUBLE_EQ(turn.dx, 12.5);
+    EXPECT_DOUBLE_EQ(turn.dy, -4.0);
+    EXPECT_EQ(script.events[2].mods, GLFW_MOD_SHIFT | GLFW_MOD_CONTROL);
+    EXPECT_EQ(std::tie(script.events[3].kind, script.events[3].mods),
+              std::make_tuple(InputEventKind::KeyUp, GLFW_MOD_ALT | GLFW_MOD_SUPER));
+    EXPECT_EQ(script.events[4].key, GLFW_KEY_ESCAPE);
+}
+
+TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
+{
+    struct Case {
+        const char* line;
+        const char* reason;  // part of the problem text
+    };
+    const Case cases[] = {
+        {"5", "expected"},
+        {"-1 down W", "frame '-1'"},
+        {"2.5 down W", "frame '2.5'"},
+        {"x down W", "frame 'x'"},
+        {"1 press W", "unknown event 'press'"},
+        {"1 down", "expected '<frame> down <KEY>"},
+        {"1 down Q", "unknown key 'Q'"},
+        {"1 down esc", "unknown key 'esc'"},
+        {"1 down 31", "unknown key '31'"},
+        {"1 down 349", "unknown key '349'"},
+        {"1 up W caps", "unknown modifier 'caps'"},
+        {"1 mouse 3", "expected '<frame> mouse <dx> <dy>'"},
+        {"1 mouse 3 4 5", "expected '<frame> mouse <dx> <dy>'"},
+        {"1 mouse 3 up", "not two numbers"},
+    };
+    // Each bad line sits between two good ones, so the numbering and the recovery both show.
+    std::string text;
+    for (const Case& c : cases) text += std::string(c.line) + "\n0 down A\n";
+    const InputScript script = parse(text);
+
+    EXPECT_EQ(script.events.size(), std::size(cases));
+    ASSERT_EQ(script.problems.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        EXPECT_EQ(script.problems[i].line, static_cast<int>(2 * i + 1));
+        EXPECT_NE(script.problems[i].text.find(cases[i].reason), std::string::npos) << script.problems[i].text;
+    }
+}
+
+TEST(InputScript, KeyNamesAndNumbers)
+{
+    const std::pair<const char*, int> known[] = {
+        {"ESC", GLFW_KEY_ESCAPE}, {"F1", GLFW_KEY_F1}, {"F2", GLFW_KEY_F2}, {"F5", GLFW_KEY_F5},
+        {"N", GLFW_KEY_N}, {"T", GLFW_KEY_T}, {"R", GLFW_KEY_R}, {"E", GLFW_KEY_E},
+        {"W", GLFW_KEY_W}, {"A", GLFW_KEY_A}, {"S", GLFW_KEY_S}, {"D", GLFW_KEY_D},
+        {"SPACE", GLFW_KEY_SPACE}, {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT}, {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
+        {"32", GLFW_KEY_SPACE}, {"348", GLFW_KEY_LAST},
+    };
+    for (const auto& [name, key] : known) EXPECT_EQ(inputKeyFromName(name), key) << name;
+    for (const char* unknown : {"", "Q", "F3", "31", "349", "0x20", "32x"}) EXPECT_FALSE(inputKeyFromName(unknown)) << unknown;
+}
+
+TEST(InputPlayback, AppliesFramesInOrderAndKeepsFileOrderWithinAFrame)
+{
+    // Listed out of frame order on purpose; frame 2's W release must follow its press.
+    const InputScript script = parse(
+        "2 down W\n"
+        "0 mouse 10 5\n"
+        "2 up W shift\n"
+        "1 down E\n"
+        "2 mouse -3 1\n"
+        "5 up E\n");
+    InputPlayback playback(script.events);
+    std::vector<std::tuple<int, int, int>> delivered;
+    const auto record = [&delivered](int key, int action, int mods) { delivered.emplace_back(key, action, mods); };
+
+    playback.applyFrame(0, record);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_DOUBLE_EQ(playback.cursorX(), 10.0);
+    EXPECT_DOUBLE_EQ(playback.cursorY(), 5.0);
+
+    playback.applyFrame(1, record);
+    EXPECT_TRUE(playback.isKeyDown(GLFW_KEY_E));
+    playback.applyFrame(2, record);
+    EXPECT_FALSE(playback.isKeyDown(GLFW_KEY_W));
+    EXPECT_TRUE(playback.isKeyDown(GLFW_KEY_E));
+    EXPECT_DOUBLE_EQ(playback.cursorX(), 7.0);
+    EXPECT_DOUBLE_EQ(playback.cursorY(), 6.0);
+    const std::vector<std::tuple<int, int, int>> expected = {
+        {GLFW_KEY_E, GLFW_PRESS, 0},
+        {GLFW_KEY_W, GLFW_PRESS, 0},
+        {GLFW_KEY_W, GLFW_RELEASE, GLFW_MOD_SHIFT},
+    };
+    EXPECT_EQ(delivered, expected);
+
+    // Frames the caller did not visit are caught up with, never replayed.
+    playback.applyFrame(9, record);
+    playback.applyFrame(9, record);
+    EXPECT_FALSE(playback.isKeyDown(GLFW_KEY_E));
+    EXPECT_EQ(delivered.size(), 4u);
+}
+
+TEST(FrameCapture, PixelsAreReorderedToRgbaForEveryReadableFormat)
+{
+    const std::vector<uint8_t> stored = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        VkFormat format;
+        bool readable;
+        std::vector<uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {VK_FORMAT_B8G8R8A8_SRGB, true, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {VK_FORMAT_B8G8R8A8_UNORM, true, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {VK_FORMAT_R8G8B8A8_SRGB, true, stored},
+        {VK_FORMAT_R8G8B8A8_UNORM, true, stored},
+        {VK_FORMAT_A2B10G10R10_UNORM_PACK32, false, stored},
+        {VK_FORMAT_R16G16B16A16_SFLOAT, false, stored},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels = stored;
+        EXPECT_EQ(swizzleToRgba(c.format, pixels), c.readable) << c.format;
+        EXPECT_EQ(pixels, c.rgba) << c.format;
+    }
+}
