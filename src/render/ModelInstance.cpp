@@ -1,0 +1,249 @@
+#include "render/ModelInstance.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include <tavrin/FrameworkFunctions.h>
+#include <tavrin/Tavrin.h>
+
+#include "model/Skeleton.h"
+#include "render/RenderSetup.h"
+
+namespace {
+
+constexpr VkBufferUsageFlags kUniformUsage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+
+VkBuffer createNamedUniformBuffer(VkDevice device, VkDeviceSize size, const char* word, size_t meshIndex,
+                                  const char* name)
+{
+    VkBuffer buffer = tvrCreateHostCoherentBufferWithBackingMemory(size, kUniformUsage);
+    setBufferDebugName(device, buffer, bufferDebugName(word, meshIndex, name).c_str());
+    return buffer;
+}
+
+VkWriteDescriptorSet bufferWrite(VkDescriptorSet set, uint32_t binding, const VkDescriptorBufferInfo* info)
+{
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    write.pBufferInfo = info;
+    return write;
+}
+
+VkWriteDescriptorSet imageWrite(VkDescriptorSet set, uint32_t binding, const VkDescriptorImageInfo* info)
+{
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = info;
+    return write;
+}
+
+struct MeshBuffers {
+    VkBuffer model = VK_NULL_HANDLE;
+    VkBuffer material = VK_NULL_HANDLE;
+    VkBuffer skeleton = VK_NULL_HANDLE;  // skinned only
+};
+
+struct LightBuffers {
+    VkBuffer dirLight;
+    VkBuffer pointLight;
+    VkBuffer shadowMatrix;
+};
+
+void writeDescriptorSet(const InstanceContext& context, VkDescriptorSet set, bool skinned, const MeshBuffers& mesh,
+                        const LightBuffers& lights, const GpuTexture* texture)
+{
+    const VkDevice device = context.device;
+    const VkDescriptorBufferInfo modelInfo{mesh.model, 0, VK_WHOLE_SIZE};
+    const VkWriteDescriptorSet modelWrite = bufferWrite(set, kBindingModel, &modelInfo);
+    vkUpdateDescriptorSets(device, 1, &modelWrite, 0, nullptr);
+
+    const VkDescriptorBufferInfo dirInfo{lights.dirLight, 0, VK_WHOLE_SIZE};
+    const VkDescriptorBufferInfo pointInfo{lights.pointLight, 0, VK_WHOLE_SIZE};
+    const VkDescriptorBufferInfo materialInfo{mesh.material, 0, sizeof(MaterialUniforms)};
+    const VkDescriptorBufferInfo matrixInfo{lights.shadowMatrix, 0, sizeof(ShadowMatrixUniforms)};
+    const VkDescriptorBufferInfo skeletonInfo{mesh.skeleton, 0, VK_WHOLE_SIZE};
+    std::vector<VkWriteDescriptorSet> uniforms = {
+        bufferWrite(set, kBindingDirLight, &dirInfo),
+        bufferWrite(set, kBindingPointLight, &pointInfo),
+        bufferWrite(set, kBindingMaterial, &materialInfo),
+    };
+    if (skinned) {
+        uniforms.push_back(bufferWrite(set, kBindingSkeleton, &skeletonInfo));
+        uniforms.push_back(bufferWrite(set, kBindingSkinnedShadowMatrix, &matrixInfo));
+    } else {
+        uniforms.push_back(bufferWrite(set, kBindingStaticShadowMatrix, &matrixInfo));
+    }
+    vkUpdateDescriptorSets(device, static_cast<uint32_t>(uniforms.size()), uniforms.data(), 0, nullptr);
+
+    const VkDescriptorImageInfo shadowInfo{context.shadowSampler, context.shadowView,
+                                           VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL};
+    const VkWriteDescriptorSet shadowWrite = imageWrite(set, kBindingShadowMap, &shadowInfo);
+    vkUpdateDescriptorSets(device, 1, &shadowWrite, 0, nullptr);
+
+    if (texture != nullptr) {
+        const VkDescriptorImageInfo textureInfo{texture->sampler, texture->view,
+                                                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        const VkWriteDescriptorSet textureWrite = imageWrite(set, kBindingTexture, &textureInfo);
+        vkUpdateDescriptorSets(device, 1, &textureWrite, 0, nullptr);
+    }
+}
+
+ModelInstance createModelInstance(const InstanceContext& context, const char* name,
+                                  const std::vector<GeometryData>& meshes, const glm::vec3& position, bool dynamic,
+                                  bool merge, bool skinned, bool textured, float density, const LightBuffers& lights)
+{
+    ModelInstance instance;
+    instance.name = name;
+    instance.meshes = context.physics->createModelActors(meshes, merge, dynamic, density, position, name);
+
+    std::vector<glm::mat4> jointMatrices;
+    if (skinned && context.animatedModel != nullptr && context.animatedModel->skeleton) {
+        jointMatrices = context.animatedModel->skeleton->finalJointMatrices;
+    }
+    const std::vector<GpuTexture> noTextures;
+    const std::vector<GpuTexture>& textures =
+        context.staticModel != nullptr ? context.staticModel->textures : noTextures;
+
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        MeshBuffers buffers;
+        buffers.model = createNamedUniformBuffer(context.device, sizeof(ModelUniforms), "ub_model", i, name);
+        instance.modelUniformBuffers.push_back(buffers.model);
+
+        buffers.material = createNamedUniformBuffer(context.device, sizeof(MaterialUniforms), "materialBuffer", i, name);
+        const MaterialUniforms material = makeMaterialUniforms(meshes[i], skinned || textured);
+        tvrCopyDataIntoHostCoherentBuffer(buffers.material, &material, sizeof(material));
+        instance.materialBuffers.push_back(buffers.material);
+
+        if (skinned) {
+            buffers.skeleton =
+                createNamedUniformBuffer(context.device, sizeof(SkeletonUniforms), "skeletonBuffer", i, name);
+            const SkeletonUniforms skeleton = makeSkeletonUniforms(jointMatrices);
+            tvrCopyDataIntoHostCoherentBuffer(buffers.skeleton, &skeleton, sizeof(skeleton));
+            instance.skeletonBuffers.push_back(buffers.skeleton);
+        }
+
+        const VkDescriptorSet set = allocateDescriptorSet(context.device, context.descriptorPool,
+                                                          skinned ? context.skinnedLayout : context.staticLayout);
+        instance.descriptorSets.push_back(set);
+
+        const GpuTexture* texture =
+            chooseMeshTexture(textures, textured && !skinned, meshes[i].textureIndex, i);
+        writeDescriptorSet(context, set, skinned, buffers, lights, texture);
+    }
+    return instance;
+}
+
+void destroyBuffers(std::vector<VkBuffer>& buffers)
+{
+    for (VkBuffer buffer : buffers) {
+        if (buffer != VK_NULL_HANDLE) {
+            tvrDestroyHostCoherentBufferAndItsBackingMemory(buffer);
+        }
+    }
+    buffers.clear();
+}
+
+bool usable(const GpuTexture& texture)
+{
+    return texture.view != VK_NULL_HANDLE && texture.sampler != VK_NULL_HANDLE;
+}
+
+}  // namespace
+
+InstanceContext makeInstanceContext(const SceneRenderResources& scene, const ModelData& staticModel,
+                                    const ModelData& animatedModel, PhysicsEngine& physics)
+{
+    InstanceContext context;
+    context.device = scene.device;
+    context.descriptorPool = scene.descriptorPool;
+    context.staticLayout = scene.staticLayout;
+    context.skinnedLayout = scene.skinnedLayout;
+    context.shadowView = scene.shadow.view;
+    context.shadowSampler = scene.shadow.sampler;
+    context.staticModel = &staticModel;
+    context.animatedModel = &animatedModel;
+    context.physics = &physics;
+    return context;
+}
+
+ModelInstance createStaticModelInstance(const InstanceContext& context, const char* name,
+                                        const std::vector<GeometryData>& meshes, const glm::vec3& position,
+                                        bool dynamic, bool merge, bool textured, float density, VkBuffer dirLight,
+                                        VkBuffer pointLight, VkBuffer shadowMatrix)
+{
+    return createModelInstance(context, name, meshes, position, dynamic, merge, false, textured, density,
+                               LightBuffers{dirLight, pointLight, shadowMatrix});
+}
+
+ModelInstance createSkinnedModelInstance(const InstanceContext& context, const char* name,
+                                         const std::vector<GeometryData>& meshes, const glm::vec3& position,
+                                         bool dynamic, bool merge, float density, VkBuffer dirLight,
+                                         VkBuffer pointLight, VkBuffer shadowMatrix)
+{
+    return createModelInstance(context, name, meshes, position, dynamic, merge, true, false, density,
+                               LightBuffers{dirLight, pointLight, shadowMatrix});
+}
+
+void destroyModelInstance(ModelInstance& instance, PhysicsEngine& physics)
+{
+    destroyBuffers(instance.materialBuffers);
+    destroyBuffers(instance.modelUniformBuffers);
+    destroyBuffers(instance.skeletonBuffers);
+    for (MeshRecord& mesh : instance.meshes) {
+        physics.releaseMeshActor(mesh);
+    }
+    instance.meshes.clear();
+    instance.descriptorSets.clear();  // they go with the pool
+}
+
+std::string bufferDebugName(const char* word, size_t meshIndex, const char* name)
+{
+    return std::string(word) + " " + std::to_string(meshIndex) + " " + (name != nullptr ? name : "");
+}
+
+MaterialUniforms makeMaterialUniforms(const GeometryData& mesh, bool useTexture)
+{
+    MaterialUniforms material{};
+    material.baseColorFactor = mesh.baseColorFactor;
+    material.useTexture = useTexture ? 1 : 0;
+    return material;
+}
+
+SkeletonUniforms makeSkeletonUniforms(const std::vector<glm::mat4>& finalJointMatrices)
+{
+    SkeletonUniforms skeleton;
+    std::memset(&skeleton, 0, sizeof(skeleton));
+    const size_t count = std::min<size_t>(finalJointMatrices.size(), kMaxSkeletonJoints);
+    std::copy_n(finalJointMatrices.begin(), count, skeleton.finalJointMatrices);
+    return skeleton;
+}
+
+const GpuTexture* chooseMeshTexture(const std::vector<GpuTexture>& textures, bool textured, int32_t textureIndex,
+                                    size_t meshIndex)
+{
+    if (textured) {
+        if (textureIndex < 0) {
+            std::cerr << "ERROR: Invalid texture index " << textureIndex << " for geometry " << meshIndex << std::endl;
+        } else if (static_cast<size_t>(textureIndex) >= textures.size()) {
+            std::cerr << "ERROR: Texture index " << textureIndex << " out of range for geometry " << meshIndex
+                      << std::endl;
+        } else if (usable(textures[textureIndex])) {
+            return &textures[textureIndex];
+        }
+    }
+    // The set is drawn whatever happened above, so binding 3 must hold a live view and sampler:
+    // the default white texture, uploaded last.
+    if (!textures.empty() && usable(textures.back())) {
+        return &textures.back();
+    }
+    return nullptr;
+}

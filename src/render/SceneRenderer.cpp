@@ -1,0 +1,191 @@
+#include "render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <tavrin/Geometry.h>
+#include <tavrin/Tavrin.h>
+
+#include "app/Game.h"
+#include "camera/CustomCamera.h"
+#include "model/Animation.h"
+#include "model/Skeleton.h"
+
+namespace {
+
+const glm::vec4 kLightingFactors(0.1f, 0.7f, 0.1f, 2.0f);  // ambient, diffuse, specular, shininess
+
+bool nameIs(const char* name, const char* expected)
+{
+    return name != nullptr && std::strcmp(name, expected) == 0;
+}
+
+void writeModelUniforms(ModelUniforms& uniforms, const glm::mat4& model, VkBuffer buffer)
+{
+    uniforms.model = model;
+    uniforms.normalMatrix = glm::transpose(glm::inverse(model));
+    tvrCopyDataIntoHostCoherentBuffer(buffer, &uniforms, sizeof(uniforms));
+}
+
+}  // namespace
+
+ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace)
+{
+    ModelUniforms uniforms;
+    std::memset(&uniforms, 0, sizeof(uniforms));
+    uniforms.tint = glm::vec4(1.0f);
+    uniforms.model = glm::mat4(1.0f);
+    uniforms.normalMatrix = glm::mat4(1.0f);
+    uniforms.viewProjection = camera.viewProjectionMatrix();
+    uniforms.cameraPosition = glm::vec4(camera.position, 1.0f);
+    uniforms.lightingFactors = kLightingFactors;
+    uniforms.showNormals = toggles.showNormals ? 1 : 0;
+    uniforms.showTexCoords = toggles.showTexCoords ? 1 : 0;
+    uniforms.lightSpace = lightSpace;
+    return uniforms;
+}
+
+glm::mat4 animatedChickenModelMatrix(const glm::mat4& pose)
+{
+    glm::mat4 model = glm::translate(pose, glm::vec3(0.0f, 0.7f, 0.0f));
+    model = glm::rotate(model, 1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+    return glm::scale(model, glm::vec3(0.1f));
+}
+
+int32_t animationFrameCounter(float t)
+{
+    return static_cast<int32_t>(std::trunc(t * 60.0f));
+}
+
+bool drawsOutline(const char* name)
+{
+    return nameIs(name, "chicken") || nameIs(name, "squirrel");
+}
+
+void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances)
+{
+    const VkCommandBuffer commandBuffer = scene.shadowCommandBuffer;
+    const ShadowMapResources& shadow = scene.shadow;
+    vkResetCommandBuffer(commandBuffer, 0);
+    VkCommandBufferBeginInfo beginInfo{};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    vkBeginCommandBuffer(commandBuffer, &beginInfo);
+
+    VkClearValue clear{};
+    clear.depthStencil = {1.0f, 0};
+    VkRenderPassBeginInfo passInfo{};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = shadow.renderPass;
+    passInfo.framebuffer = shadow.framebuffer;
+    passInfo.renderArea = {{0, 0}, {kShadowMapSize, kShadowMapSize}};
+    passInfo.clearValueCount = 1;
+    passInfo.pClearValues = &clear;
+    vkCmdBeginRenderPass(commandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+
+    // Without a shadow pipeline the pass still clears the map, so everything reads as sunlit.
+    if (shadow.pipeline != VK_NULL_HANDLE && shadow.descriptorSet != VK_NULL_HANDLE) {
+        vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow.pipeline);
+        vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow.pipelineLayout, 0, 1,
+                                &shadow.descriptorSet, 0, nullptr);
+        const VkViewport viewport{0.0f, 0.0f, float(kShadowMapSize), float(kShadowMapSize), 0.0f, 1.0f};
+        vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+        const VkRect2D scissor{{0, 0}, {kShadowMapSize, kShadowMapSize}};
+        vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
+        vkCmdSetDepthBias(commandBuffer, 0.25f, 0.0f, 0.75f);
+
+        // Only the farm casts shadows, and it stands at the origin: its raw positions are what the
+        // light-space matrix was fitted to.
+        for (const ModelInstance& instance : staticInstances) {
+            if (!nameIs(instance.name, "farm")) continue;
+            for (const MeshRecord& mesh : instance.meshes) {
+                if (mesh.buffers.positionsBuffer == VK_NULL_HANDLE || mesh.buffers.indicesBuffer == VK_NULL_HANDLE)
+                    continue;
+                const VkDeviceSize offset = 0;
+                vkCmdBindVertexBuffers(commandBuffer, 0, 1, &mesh.buffers.positionsBuffer, &offset);
+                vkCmdBindIndexBuffer(commandBuffer, mesh.buffers.indicesBuffer, 0, VK_INDEX_TYPE_UINT32);
+                vkCmdDrawIndexed(commandBuffer, static_cast<uint32_t>(mesh.buffers.indexCount), 1, 0, 0, 0);
+            }
+        }
+    }
+    vkCmdEndRenderPass(commandBuffer);
+    vkEndCommandBuffer(commandBuffer);
+}
+
+void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
+                       const RenderToggles& toggles, PhysicsEngine& physics,
+                       std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
+                       ModelData& animatedModel)
+{
+    ModelUniforms uniforms = makeFrameUniforms(camera, toggles, scene.lightSpaceMatrix);
+    const int32_t frameCounter = animationFrameCounter(t);
+
+    for (ModelInstance& instance : animatedInstances) {
+        for (size_t i = 0; i < instance.meshes.size(); ++i) {
+            const glm::mat4 pose = physics.syncMeshTransform(instance.meshes[i].actor);
+            const glm::mat4 model = animatedChickenModelMatrix(pose);
+            writeModelUniforms(uniforms, model, instance.modelUniformBuffers[i]);
+
+            // One skeleton serves every animated chicken; the frame counter lets the clip advance
+            // once per frame, and each mesh then gets joints posed with its own model matrix.
+            if (animatedModel.skeleton && animatedModel.animations) {
+                float step = dt;
+                animatedModel.animations->Update(step, *animatedModel.skeleton, frameCounter);
+                animatedModel.skeleton->Update(model);
+                const std::vector<glm::mat4>& joints = animatedModel.skeleton->finalJointMatrices;
+                const size_t count = std::min<size_t>(joints.size(), kMaxSkeletonJoints);
+                if (count > 0 && i < instance.skeletonBuffers.size()) {
+                    tvrCopyDataIntoHostCoherentBuffer(instance.skeletonBuffers[i], joints.data(),
+                                                      count * sizeof(glm::mat4));
+                }
+            }
+        }
+    }
+
+    for (ModelInstance& instance : staticInstances) {
+        for (size_t i = 0; i < instance.meshes.size(); ++i) {
+            writeModelUniforms(uniforms, physics.syncMeshTransform(instance.meshes[i].actor),
+                               instance.modelUniformBuffers[i]);
+        }
+    }
+}
+
+void submitShadowPass(const SceneRenderResources& scene, VkQueue queue)
+{
+    VkSubmitInfo submitInfo{};
+    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submitInfo.commandBufferCount = 1;
+    submitInfo.pCommandBuffers = &scene.shadowCommandBuffer;
+    vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE);
+    // The recording that follows samples the map, and the buffer is submitted again next frame.
+    vkQueueWaitIdle(queue);
+}
+
+void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
+                    const std::vector<ModelInstance>& staticInstances,
+                    const std::vector<ModelInstance>& animatedInstances)
+{
+    // The toggles only ever hold 0/1 and 0..2; clamping keeps a stray value from indexing past
+    // the variant tables.
+    const int variant = pipelineVariantIndex(std::clamp(toggles.wireframeMode, 0, 1),
+                                             std::clamp(toggles.cullingMode, 0, 2));
+
+    for (const ModelInstance& instance : animatedInstances) {
+        for (size_t i = 0; i < instance.meshes.size(); ++i) {
+            drawSkinnedGeometry(scene.skinnedPipelines[variant], instance.meshes[i].buffers,
+                                instance.descriptorSets[i], 1);
+        }
+    }
+    for (const ModelInstance& instance : staticInstances) {
+        const bool outlined = drawsOutline(instance.name);
+        for (size_t i = 0; i < instance.meshes.size(); ++i) {
+            drawStaticGeometry(scene.staticPipelines[variant], instance.meshes[i].buffers,
+                               instance.descriptorSets[i], 1);
+            if (outlined) {
+                drawStaticGeometry(scene.outlinePipeline, instance.meshes[i].buffers, instance.descriptorSets[i], 1);
+            }
+        }
+    }
+}

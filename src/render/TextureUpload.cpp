@@ -1,0 +1,226 @@
+#include "render/TextureUpload.h"
+
+#include <iostream>
+
+#include <tavrin/Tavrin.h>
+
+namespace {
+
+constexpr VkImageSubresourceRange kColourLevel0 = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+
+void recordLayoutChange(VkCommandBuffer commandBuffer, VkImage image, VkImageLayout from, VkImageLayout to,
+                        VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkPipelineStageFlags srcStage,
+                        VkPipelineStageFlags dstStage)
+{
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = srcAccess;
+    barrier.dstAccessMask = dstAccess;
+    barrier.oldLayout = from;
+    barrier.newLayout = to;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = kColourLevel0;
+    vkCmdPipelineBarrier(commandBuffer, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+// Staging buffer into the image, leaving it ready for sampling. False after a reported failure;
+// the command buffer is freed either way once it exists.
+bool copyThroughCommandBuffer(const TextureData& texture, VkDevice device, VkCommandPool commandPool,
+                              VkQueue queue, VkBuffer staging, VkImage image)
+{
+    VkCommandBufferAllocateInfo allocateInfo{};
+    allocateInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocateInfo.commandPool = commandPool;
+    allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocateInfo.commandBufferCount = 1;
+    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+    if (vkAllocateCommandBuffers(device, &allocateInfo, &commandBuffer) != VK_SUCCESS) {
+        std::cerr << "Failed to allocate command buffer!" << std::endl;
+        return false;
+    }
+    const auto fail = [&](const char* message) {
+        std::cerr << message << std::endl;
+        vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
+        return false;
+    };
+
+    VkCommandBufferBeginInfo beginInfo{};
+
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (vkBeginCommandBuffer(commandBuffer, &beginInfo) != VK_SUCCESS) {
+        return fail("Failed to begin command buffer!");
+    }
+    recordLayoutChange(commandBuffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                       VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                       VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkBufferImageCopy region{};
+    region.bufferOffset = 0;
+    region.bufferRowLength = 0;  // tightly packed
+    region.bufferImageHeight = 0;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {0, 0, 0};
+    region.imageExtent = {static_cast<uint32_t>(texture.width), static_cast<uint32_t>(texture.height), 1};
+    vkCmdCopyBufferToImage(commandBuffer, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    recordLayoutChange(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT,
+                       VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                       VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    if (vkEndCommandBuffer(commandBuffer) != VK_SUCCESS) {
+        return fail("Failed to end command buffer!");
+    }
+    VkSubmitInfo submitInfo{};
+    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submitInfo.commandBufferCount = 1;
+    submitInfo.pCommandBuffers = &commandBuffer;
+    if (vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE) != VK_SUCCESS) {
+        return fail("Failed to submit command buffer!");
+    }
+    vkQueueWaitIdle(queue);
+    vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
+    return true;
+}
+
+}  // namespace
+
+void setVulkanHandles(ModelData& model, VkDevice device, VkPhysicalDevice physicalDevice, VkCommandPool commandPool,
+                      VkQueue queue)
+{
+    model.device = device;
+    model.physicalDevice = physicalDevice;
+    model.commandPool = commandPool;
+    model.queue = queue;
+    if (device == VK_NULL_HANDLE || physicalDevice == VK_NULL_HANDLE || commandPool == VK_NULL_HANDLE ||
+        queue == VK_NULL_HANDLE) {
+        std::cerr << "Vulkan handles not initialized properly." << std::endl;
+    }
+}
+
+void uploadTextures(ModelData& model, const std::vector<TextureData>& textures)
+{
+    for (const TextureData& texture : textures) {
+        // Failed uploads are kept too: meshes find their texture by position in this list.
+        model.textures.push_back(uploadTexture(texture, model.device, model.commandPool, model.queue));
+    }
+}
+
+GpuTexture uploadTexture(const TextureData& texture, VkDevice device, VkCommandPool commandPool, VkQueue queue)
+{
+    GpuTexture result;
+    // A decoder failure leaves no pixels, and a buffer of zero bytes cannot exist.
+    if (texture.pixels.empty()) {
+        std::cerr << "Failed to create staging buffer!" << std::endl;
+        return result;
+    }
+    // The copy reads width × height × 4 bytes from the staging buffer; fewer bytes than that
+    // would have the GPU read past the end of it.
+    if (texture.width <= 0 || texture.height <= 0 ||
+        texture.pixels.size() < static_cast<size_t>(texture.width) * static_cast<size_t>(texture.height) * 4) {
+        std::cerr << "Texture pixel data does not match its size!" << std::endl;
+        return result;
+    }
+
+    const VkBuffer staging = tvrCreateHostCoherentBufferWithData(texture.pixels.data(), texture.pixels.size(),
+                                                                 VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    if (staging == VK_NULL_HANDLE) {
+        std::cerr << "Failed to create staging buffer!" << std::endl;
+        return result;
+    }
+
+    VkImageCreateInfo imageInfo{};
+
+    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    imageInfo.flags = 0;
+    imageInfo.imageType = VK_IMAGE_TYPE_2D;
+    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
+    imageInfo.extent = {static_cast<uint32_t>(texture.width), static_cast<uint32_t>(texture.height), 1};
+    imageInfo.mipLevels = 1;
+    imageInfo.arrayLayers = 1;
+    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
+    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
+    imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (vkCreateImage(device, &imageInfo, nullptr, &result.image) != VK_SUCCESS) {
+        std::cerr << "Failed to create device-local image!" << std::endl;
+        result.image = VK_NULL_HANDLE;
+        tvrDestroyHostCoherentBufferAndItsBackingMemory(staging);
+        return result;
+    }
+
+    VkMemoryRequirements requirements{};
+    vkGetImageMemoryRequirements(device, result.image, &requirements);
+    result.memory = tvrAllocateMemoryForRequirements(requirements.size, requirements,
+                                                     VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (result.memory == VK_NULL_HANDLE || vkBindImageMemory(device, result.image, result.memory, 0) != VK_SUCCESS) {
+        std::cerr << "Failed to allocate image memory!" << std::endl;
+        vkFreeMemory(device, result.memory, nullptr);  // allocated but not bound: nobody else frees it
+        result.memory = VK_NULL_HANDLE;
+        vkDestroyImage(device, result.image, nullptr);
+        result.image = VK_NULL_HANDLE;
+        tvrDestroyHostCoherentBufferAndItsBackingMemory(staging);
+        return result;
+    }
+
+    const bool copied = copyThroughCommandBuffer(texture, device, commandPool, queue, staging, result.image);
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(staging);
+    if (!copied) {
+        return result;
+    }
+
+    VkImageViewCreateInfo viewInfo{};
+
+    viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    viewInfo.image = result.image;
+    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
+    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                           VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    viewInfo.subresourceRange = kColourLevel0;
+    if (vkCreateImageView(device, &viewInfo, nullptr, &result.view) != VK_SUCCESS) {
+        std::cerr << "Failed to create image view!" << std::endl;
+        result.view = VK_NULL_HANDLE;
+        return result;
+    }
+
+    VkSamplerCreateInfo samplerInfo{};
+
+    samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    samplerInfo.magFilter = VK_FILTER_LINEAR;
+    samplerInfo.minFilter = VK_FILTER_LINEAR;
+    samplerInfo.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    samplerInfo.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    samplerInfo.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    samplerInfo.mipLodBias = 0.0f;
+    samplerInfo.anisotropyEnable = VK_FALSE;
+    samplerInfo.maxAnisotropy = 16.0f;
+    samplerInfo.compareEnable = VK_FALSE;
+    samplerInfo.compareOp = VK_COMPARE_OP_NEVER;
+    samplerInfo.minLod = 0.0f;
+    samplerInfo.maxLod = 0.0f;
+    samplerInfo.borderColor = VK_BORDER_COLOR_INT_OPAQUE_BLACK;
+    samplerInfo.unnormalizedCoordinates = VK_FALSE;
+    if (vkCreateSampler(device, &samplerInfo, nullptr, &result.sampler) != VK_SUCCESS) {
+        std::cerr << "Failed to create sampler!" << std::endl;
+        result.sampler = VK_NULL_HANDLE;
+    }
+    return result;
+}
+
+void destroyTextures(ModelData& model)
+{
+    if (model.device == VK_NULL_HANDLE) {
+        return;
+    }
+    for (GpuTexture& texture : model.textures) {
+        if (texture.sampler != VK_NULL_HANDLE) vkDestroySampler(model.device, texture.sampler, nullptr);
+        if (texture.view != VK_NULL_HANDLE) vkDestroyImageView(model.device, texture.view, nullptr);
+        if (texture.image != VK_NULL_HANDLE) vkDestroyImage(model.device, texture.image, nullptr);
+        if (texture.memory != VK_NULL_HANDLE) vkFreeMemory(model.device, texture.memory, nullptr);
+        texture = GpuTexture{};
+    }
+    model.textures.clear();
+}
