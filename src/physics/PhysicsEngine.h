@@ -122,6 +122,7 @@ private:
     struct ActorStorage;  // shape, motion state and the arrays a triangle mesh points into
     std::unordered_map<btRigidBody*, std::unique_ptr<ActorStorage>> actors;  // live actors we own
     std::unordered_set<btRigidBody*> penOverlaps;  // bodies overlapping the pen after the last step
+    std::vector<btRigidBody*> penOverlapOrder;     // the same, in the order they were found
     std::optional<std::mt19937> spawnGenerator;    // created and seeded on first use
 
     void pickUpOrDrop(const CustomCamera& camera);
