@@ -1,0 +1,276 @@
+// The parts of scene rendering that need no device: the light-space fit, the variant and binding
+// tables, descriptor-pool sizing, the per-mesh records and texture choice, and the texture
+// upload's early refusals.
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+
+#include "render/ModelInstance.h"
+#include "render/RenderSetup.h"
+#include "render/SceneRenderer.h"
+#include "render/TextureUpload.h"
+
+namespace {
+
+template <typename Handle>
+Handle fakeHandle(uintptr_t value)
+{
+    return reinterpret_cast<Handle>(value);
+}
+
+GeometryData pointsOnly(std::vector<glm::vec3> positions)
+{
+    GeometryData mesh;
+    mesh.positions = std::move(positions);
+    return mesh;
+}
+
+void expectMatrixNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance)
+{
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_NEAR(actual[column][row], expected[column][row], tolerance) << "[" << column << "][" << row << "]";
+        }
+    }
+}
+
+TEST(LightSpaceMatrix, FitsTheFarmBoundsAcrossAllMeshesWithTheFixedDepthRange)
+{
+    // Two meshes spanning x in [-2, 4], y in [-1, 5], z in [-3, 6]. The sun looks straight down, so
+    // look-at falls back to up = (1, 0, 0) and the view maps model (x, y, z) to (z, x, y - 30).
+    // Light x spans z: [-3, 6] → [-14, 17] with the margin; light y spans x: [-2, 4] → [-13, 15].
+    const std::vector<GeometryData> farm = {
+        pointsOnly({{-2.0f, 0.0f, 1.0f}, {4.0f, 5.0f, -3.0f}}),
+        pointsOnly({{0.0f, -1.0f, 6.0f}}),
+    };
+    const float depthScale = -1.0f / 58.9f;
+    const float depthOffset = -0.1f / 58.9f;
+    glm::mat4 expected(0.0f);
+    expected[0][1] = 2.0f / 28.0f;  // model x → light y
+    expected[1][2] = depthScale;    // model y → depth
+    expected[2][0] = 2.0f / 31.0f;  // model z → light x
+    expected[3] = glm::vec4(-3.0f / 31.0f, -2.0f / 28.0f, -30.0f * depthScale + depthOffset, 1.0f);
+
+    const glm::mat4 lightSpace = computeLightSpaceMatrix(farm);
+    expectMatrixNear(lightSpace, expected, 1e-6f);
+    // The depth scale survives the product exactly (the view's y column is (0, 0, 1, 0)).
+    EXPECT_EQ(std::bit_cast<uint32_t>(lightSpace[1][2]), 0xBC8B154Cu);
+
+    // The ground under the farm's centre lands inside the map, halfway down the depth range.
+    const glm::vec4 ground = lightSpace * glm::vec4(1.0f, 0.0f, 1.5f, 1.0f);
+    EXPECT_NEAR(ground.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(ground.z, 29.9f / 58.9f, 1e-6f);
+}
+
+TEST(LightSpaceMatrix, EmptyFarmFramesTheMarginAroundTheOrigin)
+{
+    glm::mat4 expected(0.0f);
+    expected[0][1] = 2.0f / 22.0f;
+    expected[1][2] = -1.0f / 58.9f;
+    expected[2][0] = 2.0f / 22.0f;
+    expected[3] = glm::vec4(0.0f, 0.0f, 30.0f / 58.9f - 0.1f / 58.9f, 1.0f);
+    expectMatrixNear(computeLightSpaceMatrix({}), expected, 1e-6f);
+    expectMatrixNear(computeLightSpaceMatrix({GeometryData{}}), expected, 1e-6f);
+}
+
+TEST(PipelineVariants, IndexAndModesFollowTheToggles)
+{
+    struct Case {
+        int wireframe, culling, index;
+        VkPolygonMode polygon;
+        VkCullModeFlags cull;
+    };
+    const Case cases[] = {
+        {0, 0, 0, VK_POLYGON_MODE_FILL, VK_CULL_MODE_NONE},
+        {0, 1, 1, VK_POLYGON_MODE_FILL, VK_CULL_MODE_BACK_BIT},
+        {0, 2, 2, VK_POLYGON_MODE_FILL, VK_CULL_MODE_FRONT_BIT},
+        {1, 0, 3, VK_POLYGON_MODE_LINE, VK_CULL_MODE_NONE},
+        {1, 2, 5, VK_POLYGON_MODE_LINE, VK_CULL_MODE_FRONT_BIT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pipelineVariantIndex(c.wireframe, c.culling), c.index);
+        EXPECT_EQ(polygonModeForIndex(c.wireframe), c.polygon);
+        EXPECT_EQ(cullModeForIndex(c.culling), c.cull);
+    }
+}
+
+TEST(BindingLists, HoldTheBindingsTheShadersDeclareInListOrder)
+{
+    const auto summary = [](const std::vector<VkDescriptorSetLayoutBinding>& list) {
+        std::vector<std::string> out;
+        for (const auto& b : list) {
+            out.push_back(std::to_string(b.binding) +
+                          (b.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? "u" : "s") +
+                          std::to_string(b.descriptorCount) +
+                          (b.stageFlags == VK_SHADER_STAGE_FRAGMENT_BIT ? "f" : "vf"));
+        }
+        return out;
+    };
+    EXPECT_THAT(summary(objectBindingList()), testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf",
+                                                                   "6s1f", "3s1f"));
+    EXPECT_THAT(summary(skinnedBindingList()), testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf",
+                                                                    "7u1vf", "6s1f", "3s1f"));
+}
+
+TEST(SceneMeshCount, CountsEveryPlacedMeshAndNothingForAbsentAnimals)
+{
+    // The default scene: 4 static and 1 animated chicken, 1 squirrel.
+    EXPECT_EQ(countSceneMeshes({.farmMeshes = 12, .chickenMeshes = 9, .squirrelMeshes = 1,
+                                .staticChickens = 4, .animatedChickens = 1, .squirrels = 1}),
+              12u + 9u * 5u + 1u);
+    EXPECT_EQ(countSceneMeshes({.farmMeshes = 12, .chickenMeshes = 9, .squirrelMeshes = 1}), 12u);
+    // A negative count from a settings file places nothing rather than wrapping around.
+    EXPECT_EQ(countSceneMeshes({.farmMeshes = 3, .chickenMeshes = 2, .squirrelMeshes = 1,
+                                .staticChickens = -4, .animatedChickens = 1, .squirrels = -1}),
+              5u);
+}
+
+TEST(MeshRecords, MaterialAndSkeletonContents)
+{
+    GeometryData mesh;
+    mesh.baseColorFactor = glm::vec4(0.5f, 0.25f, 0.125f, 1.0f);
+    const MaterialUniforms textured = makeMaterialUniforms(mesh, true);
+    EXPECT_EQ(textured.baseColorFactor, mesh.baseColorFactor);
+    EXPECT_EQ(textured.useTexture, 1);
+    EXPECT_THAT(textured.reserved, testing::ElementsAre(0, 0, 0));
+    EXPECT_EQ(makeMaterialUniforms(mesh, false).useTexture, 0);
+
+    // 20 joints fill the first 20 slots and leave 38 zero; more than 58 are cut at 58.
+    for (size_t jointCount : {size_t(20), size_t(70)}) {
+        std::vector<glm::mat4> joints;
+        for (size_t j = 0; j < jointCount; ++j) joints.push_back(glm::mat4(float(j + 1)));
+        const SkeletonUniforms skeleton = makeSkeletonUniforms(joints);
+        for (size_t j = 0; j < kMaxSkeletonJoints; ++j) {
+            const glm::mat4 expected = j < jointCount ? joints[j] : glm::mat4(0.0f);
+            EXPECT_EQ(skeleton.finalJointMatrices[j], expected) << jointCount << " joints, slot " << j;
+        }
+    }
+    EXPECT_EQ(bufferDebugName("ub_model", 0, "farm"), "ub_model 0 farm");
+    EXPECT_EQ(bufferDebugName("skeletonBuffer", 12, "animated"), "skeletonBuffer 12 animated");
+}
+
+TEST(MeshTexture, BadIndicesAndFailedUploadsFallBackToTheDefaultTexture)
+{
+    // Three uploads, the middle one failed (no view); the last is the default white texture.
+    std::vector<GpuTexture> textures(3);
+    textures[0].view = fakeHandle<VkImageView>(0x10);
+    textures[0].sampler = fakeHandle<VkSampler>(0x11);
+    textures[2].view = fakeHandle<VkImageView>(0x30);
+    textures[2].sampler = fakeHandle<VkSampler>(0x31);
+
+    struct Case {
+        bool textured;
+        int32_t index;
+        size_t mesh;
+        int expectedEntry;  // -1: none
+        std::string message;
+    };
+    const Case cases[] = {
+        {true, 0, 0, 0, ""},
+        {true, -1, 0, 2, "ERROR: Invalid texture index -1 for geometry 0\n"},
+        {true, 3, 7, 2, "ERROR: Texture index 3 out of range for geometry 7\n"},
+        {true, 1, 1, 2, ""},   // failed upload: quietly the default
+        {false, 0, 4, 2, ""},  // untextured meshes always sample the default
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const GpuTexture* chosen = chooseMeshTexture(textures, c.textured, c.index, c.mesh);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << "index " << c.index;
+        EXPECT_EQ(chosen, &textures[c.expectedEntry]) << "index " << c.index;
+    }
+    // Nothing usable at all: nothing to bind.
+    EXPECT_EQ(chooseMeshTexture({}, false, -1, 0), nullptr);
+    EXPECT_EQ(chooseMeshTexture({GpuTexture{}}, false, -1, 0), nullptr);
+}
+
+TEST(AnimatedChicken, ModelMatrixStandsTheSkinnedChickenUpAtATenth)
+{
+    // T(0, 0.7, 0) × Rx(+90°) × S(0.1): authored +y becomes +z, lifted by 0.7 along y.
+    const glm::mat4 pose = glm::mat4(glm::vec4(0, 0, 1, 0), glm::vec4(0, -1, 0, 0), glm::vec4(1, 0, 0, 0),
+                                     glm::vec4(5, -1, 3, 1));  // half turn about (1, 0, 1), at (5, -1, 3)
+    const glm::mat4 model = animatedChickenModelMatrix(pose);
+    struct Case {
+        glm::vec3 authored, world;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {5, -1.7f, 3}},    // local (0, 0.7, 0) → world y flipped by the half turn
+        {{0, 10, 0}, {6, -1.7f, 3}},   // local (0, 0.7, 1)
+        {{10, 0, 0}, {5, -1.7f, 4}},   // local (1, 0.7, 0)
+        {{0, 0, 10}, {5, -0.7f, 3}},   // local (0, -0.3, 0)
+    };
+    for (const Case& c : cases) {
+        const glm::vec4 world = model * glm::vec4(c.authored, 1.0f);
+        EXPECT_NEAR(world.x, c.world.x, 1e-5f);
+        EXPECT_NEAR(world.y, c.world.y, 1e-5f);
+        EXPECT_NEAR(world.z, c.world.z, 1e-5f);
+    }
+}
+
+TEST(FrameRules, AnimationCounterAndOutlinedNames)
+{
+    EXPECT_EQ(animationFrameCounter(0.0f), 0);
+    EXPECT_EQ(animationFrameCounter(0.016f), 0);
+    EXPECT_EQ(animationFrameCounter(0.0167f), 1);
+    EXPECT_EQ(animationFrameCounter(2.5f), 150);
+
+    const std::string chickenCopy = "chicken";
+    EXPECT_TRUE(drawsOutline(kNameChicken));
+    EXPECT_TRUE(drawsOutline(kNameSquirrel));
+    EXPECT_TRUE(drawsOutline(chickenCopy.c_str()));
+    EXPECT_FALSE(drawsOutline(kNameFarm));
+    EXPECT_FALSE(drawsOutline(kNameAnimated));
+    EXPECT_FALSE(drawsOutline(nullptr));
+}
+
+TEST(TextureRecords, HandlesAreStoredEvenWhenOneIsMissing)
+{
+    ModelData model;
+    testing::internal::CaptureStderr();
+    setVulkanHandles(model, fakeHandle<VkDevice>(0x1), VK_NULL_HANDLE, fakeHandle<VkCommandPool>(0x3),
+                     fakeHandle<VkQueue>(0x4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vulkan handles not initialized properly.\n");
+    EXPECT_EQ(model.device, fakeHandle<VkDevice>(0x1));
+    EXPECT_EQ(model.physicalDevice, VK_NULL_HANDLE);
+    EXPECT_EQ(model.commandPool, fakeHandle<VkCommandPool>(0x3));
+    EXPECT_EQ(model.queue, fakeHandle<VkQueue>(0x4));
+}
+
+TEST(TextureRecords, UndecodedOrInconsistentTexturesAreRefusedButKeepTheirPlace)
+{
+    // These are turned away before the GPU is touched, so no device is needed.
+    TextureData undecoded;  // what a failed decode leaves
+    TextureData tooShort;
+    tooShort.width = 2;
+    tooShort.height = 2;
+    tooShort.pixels.assign(12, 0xFF);  // one pixel short of 2 x 2
+    ModelData model;
+    model.textures.resize(1);
+
+    testing::internal::CaptureStderr();
+    uploadTextures(model, {undecoded, tooShort});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to create staging buffer!\nTexture pixel data does not match its size!\n");
+    ASSERT_EQ(model.textures.size(), 3u);
+    for (const GpuTexture& texture : model.textures) {
+        EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+        EXPECT_EQ(texture.view, VK_NULL_HANDLE);
+    }
+}
+
+TEST(TextureRecords, DestroyWithoutDeviceLeavesTheListAlone)
+{
+    ModelData model;
+    model.textures.resize(2);
+    model.textures[0].image = fakeHandle<VkImage>(0x20);
+    destroyTextures(model);
+    ASSERT_EQ(model.textures.size(), 2u);
+    EXPECT_EQ(model.textures[0].image, fakeHandle<VkImage>(0x20));
+}
+
+}  // namespace
