@@ -80,7 +80,7 @@ VertexStyle bound(int joint) {
 
 void buildGeometry(std::array<Mesh, PartCount>& m) {
     // Body, tilted so the tail end rides higher than the breast.
-    addShape(m[Feathers], sphereShape(10, 7), T(0.0f, 2.35f, -0.05f) * Rx(-10.0f) * S(1.0f, 0.95f, 1.35f), bound(kBody));
+    addShape(m[Feathers], sphereShape(10, 7), T(0.0f, 2.4f, -0.05f) * Rx(-10.0f) * S(1.08f, 1.0f, 1.4f), bound(kBody));
     // Tail feathers fanning up and back.
     const Shape cone = prismShape(5, 0.42f, 0.0f, 0.0f, 1.0f);
     for (float x : {-0.28f, 0.0f, 0.28f})
@@ -97,7 +97,7 @@ void buildGeometry(std::array<Mesh, PartCount>& m) {
     // Wings folded along the flanks, tips hanging back.
     for (int side : {kWingL, kWingR}) {
         float x = kJoints[size_t(side)].position.x;
-        addShape(m[WingFeathers], sphereShape(8, 6), T(x, 2.45f, -0.1f) * Rx(-15.0f) * S(0.2f, 0.6f, 1.0f), bound(side));
+        addShape(m[WingFeathers], sphereShape(8, 6), T(x * 1.06f, 2.5f, -0.1f) * Rx(-15.0f) * S(0.2f, 0.6f, 1.0f), bound(side));
     }
     // Beak, comb, wattle and eyes all ride on the head.
     addShape(m[Horn], prismShape(6, 0.17f, 0.0f, 0.0f, 1.0f), alongSegment({0.0f, 3.98f, 1.55f}, {0.0f, 3.88f, 2.05f}), bound(kHead));

@@ -21,7 +21,7 @@
 
 namespace {
 
-enum Material { Grass, Dirt, BarnRed, Trim, BarnRoof, Wood, Bark, Leaves, Hay, Stone, HouseWall, HouseRoof, Glass, Water, MaterialCount };
+enum Material { Grass, Dirt, BarnRed, Trim, BarnRoof, Wood, Bark, Leaves, LeavesDark, Crops, Hay, Stone, HouseWall, HouseRoof, Glass, Water, MaterialCount };
 
 struct MaterialInfo {
     const char* name;
@@ -37,6 +37,8 @@ const std::array<MaterialInfo, MaterialCount> kMaterials = {{
     {"wood", {0.58f, 0.41f, 0.24f, 1.0f}},
     {"bark", {0.36f, 0.24f, 0.14f, 1.0f}},
     {"leaves", {0.22f, 0.50f, 0.18f, 1.0f}},
+    {"leaves_dark", {0.13f, 0.38f, 0.16f, 1.0f}},
+    {"crops", {0.45f, 0.66f, 0.20f, 1.0f}},
     {"hay", {0.90f, 0.77f, 0.36f, 1.0f}},
     {"stone", {0.56f, 0.56f, 0.54f, 1.0f}},
     {"house_wall", {0.94f, 0.88f, 0.72f, 1.0f}},
@@ -55,8 +57,9 @@ struct Rect {
     bool contains(float x, float z) const { return x > x0 && x < x1 && z > z0 && z < z1; }
 };
 
-// Bare earth: the yard in front of the barn (and its floor), the path to the house.
-const Rect kDirt[] = {{6.0f, -9.0f, 41.0f, 10.0f}, {-17.0f, -17.0f, 6.0f, -15.0f}};
+// Bare earth: the yard in front of the barn (and its floor), the path to the house, the field.
+const Rect kField = {-50.0f, 24.0f, -32.0f, 40.0f};
+const Rect kDirt[] = {{6.0f, -9.0f, 41.0f, 10.0f}, {-17.0f, -17.0f, 6.0f, -15.0f}, kField};
 
 struct Tree {
     float x, z, crown;
@@ -338,15 +341,47 @@ void buildHay(FarmBuilder& f) {
 }
 
 void buildTrees(FarmBuilder& f) {
+    int index = 0;
     for (const Tree& t : kTrees) {
-        float crownY = 4.9f + t.crown * 0.85f * 1.12f + 0.1f;
-        addShape(f.meshes[Bark], prismShape(6, 0.32f, 0.24f, 0.0f, crownY, f.rng.range(0.0f, 1.0f)), T(t.x, 0.0f, t.z));
-        Shape crown = icosphereShape(1, &f.rng, 0.1f);
-        addShape(f.meshes[Leaves], crown, T(t.x, crownY, t.z) * Ry(f.rng.range(0.0f, 360.0f)) * S(t.crown, t.crown * 0.85f, t.crown));
+        Material leaves = index++ % 3 == 1 ? LeavesDark : Leaves;
+        // Lowest leaf at 5: a chicken spawned at 4 (half a unit tall) never starts inside a crown.
+        float crownY = 5.0f + t.crown * 0.85f * 1.1f;
+        addShape(f.meshes[Bark], prismShape(6, 0.4f, 0.26f, 0.0f, crownY + 0.5f, f.rng.range(0.0f, 1.0f)), T(t.x, 0.0f, t.z));
+        float turn = f.rng.range(0.0f, 360.0f);
+        addShape(f.meshes[leaves], icosphereShape(1, &f.rng, 0.1f), T(t.x, crownY, t.z) * Ry(turn) * S(t.crown, t.crown * 0.85f, t.crown));
+        // Two smaller clumps hanging off the sides make the crown less of a ball.
+        for (int k = 0; k < 2; ++k) {
+            float a = glm::radians(turn + 180.0f * float(k) + f.rng.range(-40.0f, 40.0f));
+            float r = t.crown * f.rng.range(0.5f, 0.65f);
+            glm::vec3 c(t.x + std::cos(a) * t.crown * 0.8f, crownY + f.rng.range(-0.2f, 0.5f), t.z + std::sin(a) * t.crown * 0.8f);
+            c.y = std::max(c.y, 5.0f + r * 0.8f * 1.15f);
+            addShape(f.meshes[leaves], icosphereShape(0, &f.rng, 0.15f), T(c) * S(r, r * 0.8f, r));
+        }
     }
     for (const Bush& b : kBushes) {
         Shape bush = icosphereShape(1, &f.rng, 0.12f);
         addShape(f.meshes[Leaves], bush, T(b.x, b.size * 0.5f, b.z) * S(b.size * 1.2f, b.size * 0.8f, b.size));
+    }
+}
+
+void buildField(FarmBuilder& f) {
+    // Ridged rows of young crops on the bare field, running along x.
+    const std::vector<glm::vec2> ridge = {{-0.4f, 0.0f}, {0.4f, 0.0f}, {0.12f, 0.42f}, {-0.12f, 0.42f}};
+    for (float z = kField.z0 + 1.5f; z < kField.z1 - 1.0f; z += 2.0f) {
+        // Ry(-90) takes local z to model -x and local x to model z.
+        addShape(f.meshes[Crops], extrudeShape(ridge, -kField.x1 + 1.0f, -kField.x0 - 1.0f), T(0.0f, 0.0f, z) * Ry(-90.0f));
+    }
+}
+
+void buildPond(FarmBuilder& f) {
+    // Water sits a few centimetres proud of the grass, its bottom hidden below ground.
+    const float px = 28.0f, pz = -48.0f;
+    addShape(f.meshes[Water], prismShape(16, 1.0f, 1.0f, -0.2f, 0.05f), T(px, 0.0f, pz) * S(6.0f, 1.0f, 4.5f));
+    for (int i = 0; i < 9; ++i) {
+        float a = glm::radians(40.0f * float(i) + f.rng.range(-12.0f, 12.0f));
+        float size = f.rng.range(0.35f, 0.6f);
+        glm::vec3 c(px + std::cos(a) * 6.2f, size * 0.15f, pz + std::sin(a) * 4.7f);
+        addShape(f.meshes[Stone], icosphereShape(0, &f.rng, 0.2f), T(c) * S(size * 1.2f, size * 0.6f, size));
     }
 }
 
@@ -389,6 +424,8 @@ Bytes buildFarm() {
     buildDeck(f);
     buildHay(f);
     buildTrees(f);
+    buildField(f);
+    buildPond(f);
     buildProps(f);
 
     GltfWriter w;

@@ -29,14 +29,14 @@ float smoothstep(float e0, float e1, float x) {
 // Base colour of a texel before noise and strands.
 Rgb baseColour(int x, int y) {
     const Rgb back{88, 56, 36}, flank{152, 94, 54}, belly{230, 212, 180};
-    const Rgb tail{132, 86, 52}, tailTip{196, 178, 158};
+    const Rgb tail{136, 84, 48}, tailTip{184, 150, 118};
     const Rgb dark{26, 20, 18}, tan{196, 150, 124};
     if (y < kFurTailRow) {
         float f = float(y) / float(kFurTailRow);
         Rgb c = mix(back, flank, smoothstep(0.0f, 0.6f, f));
         return mix(c, belly, smoothstep(0.68f, 0.8f, f));
     }
-    if (y < kFurDetailRow) return mix(tail, tailTip, smoothstep(0.55f, 0.95f, float(y - kFurTailRow) / float(kFurDetailRow - kFurTailRow)));
+    if (y < kFurDetailRow) return mix(tail, tailTip, smoothstep(0.6f, 1.0f, float(y - kFurTailRow) / float(kFurDetailRow - kFurTailRow)));
     return x < kFurSize / 2 ? dark : tan;
 }
 
@@ -72,18 +72,19 @@ Image makeFurImage() {
     Rng rng(0x5EED'F0A7ull);
     std::vector<float> shade(size_t(n * n), 1.0f);
 
-    // Strands: short bright or dark streaks lying mostly along v, longer in the tail.
+    // Strands: short bright or dark streaks lying along u, which runs nose to tail on the
+    // body and root to tip on the tail; longer in the tail.
     for (int s = 0; s < 9000; ++s) {
         int x0 = rng.below(n), y0 = rng.below(kFurDetailRow);
         int b = band(y0);
         float length = b == 1 ? rng.range(6.0f, 14.0f) : rng.range(3.0f, 8.0f);
         float angle = rng.range(-0.35f, 0.35f);
         float factor = rng.unit() < 0.5f ? rng.range(0.72f, 0.9f) : rng.range(1.1f, 1.3f);
-        float dx = std::sin(angle), dy = std::cos(angle);
+        float dx = std::cos(angle), dy = std::sin(angle);
         for (float t = 0.0f; t < length; t += 0.5f) {
             int x = ((int(std::lround(float(x0) + dx * t)) % n) + n) % n;
             int y = int(std::lround(float(y0) + dy * t));
-            if (y >= n || band(y) != b) break;
+            if (y < 0 || y >= n || band(y) != b) break;
             // Strands fade towards their tips.
             float w = 1.0f - t / length;
             shade[size_t(y * n + x)] = shade[size_t(y * n + x)] * (1.0f + (factor - 1.0f) * w * 0.5f);

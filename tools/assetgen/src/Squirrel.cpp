@@ -21,6 +21,8 @@ VertexStyle bodyFur(float chest) {
     style.uv = [chest](const glm::vec3& p, const glm::vec3& n) {
         float belly = 0.5f * (1.0f - n.y);
         belly = std::max(belly, chest * n.z);
+        // Lower points a little lighter, so each face samples a patch of fur, not one row.
+        belly += 0.5f * (0.18f - p.y);
         return glm::vec2(furU(p), kFurBodyV0 + (kFurBodyV1 - kFurBodyV0) * std::clamp(belly, 0.0f, 1.0f));
     };
     return style;
@@ -31,7 +33,8 @@ VertexStyle tailFur() {
     style.uv = [](const glm::vec3& p, const glm::vec3& n) {
         // The fringe (faces looking sideways) gets the pale tips.
         float fringe = std::clamp(std::abs(n.x) * 1.2f, 0.0f, 1.0f);
-        return glm::vec2(std::clamp(0.1f + 1.5f * p.y, 0.02f, 0.98f), kFurTailV0 + (kFurTailV1 - kFurTailV0) * (0.2f + 0.8f * fringe));
+        float across = 0.15f + 0.6f * fringe * fringe + 0.6f * std::abs(p.x);
+        return glm::vec2(std::clamp(0.1f + 1.5f * p.y, 0.02f, 0.98f), kFurTailV0 + (kFurTailV1 - kFurTailV0) * std::clamp(across, 0.0f, 1.0f));
     };
     return style;
 }
@@ -57,7 +60,7 @@ Bytes buildSquirrel(const Bytes& furPng) {
     }
     // Front legs and paws.
     for (float x : {-0.04f, 0.04f}) {
-        addShape(m, prismShape(6, 0.02f, 0.016f, 0.0f, 1.0f), alongSegment({x, 0.15f, 0.1f}, {x * 1.1f, 0.01f, 0.12f}), limbs);
+        addShape(m, prismShape(6, 0.022f, 0.016f, 0.0f, 1.0f), alongSegment({x, 0.14f, 0.09f}, {x * 1.1f, 0.012f, 0.125f}), limbs);
         addShape(m, sphereShape(6, 4), T(x * 1.1f, 0.013f, 0.13f) * S(0.02f, 0.013f, 0.028f), tan);
     }
     // Head, snout, nose, eyes and ears.
