@@ -14,7 +14,7 @@
 #include "GltfAccess.h"
 #include "ImageDecode.h"
 #include "ModelFileSandbox.h"
-#include "settings/PathUtils.h"
+#include "ModelLoaderInternal.h"
 
 namespace {
 
@@ -399,9 +399,17 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
     return geometry;
 }
 
-bool loadResolvedModel(ModelData& modelData, const std::string& resolvedPath, FileKind kind,
+}  // namespace
+
+bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, const std::string& resolvedPath,
                        std::vector<GeometryData>& geometries, std::vector<TextureData>& textures,
                        const ModelLoadOptions& options) {
+    // The previous file's skin goes even when this one is refused.
+    modelData.skeleton.reset();
+    modelData.animations.reset();
+    const std::optional<FileKind> kind = fileKindOf(requestedPath);
+    if (!kind) return false;
+
     tinygltf::TinyGLTF loader;
     tinygltf::Model gltf;
     ModelFileSandbox sandbox;
@@ -414,7 +422,7 @@ bool loadResolvedModel(ModelData& modelData, const std::string& resolvedPath, Fi
     std::string error;
     bool loaded = false;
     try {
-        loaded = kind == FileKind::ascii ? loader.LoadASCIIFromFile(&gltf, &error, &warning, resolvedPath)
+        loaded = *kind == FileKind::ascii ? loader.LoadASCIIFromFile(&gltf, &error, &warning, resolvedPath)
                                          : loader.LoadBinaryFromFile(&gltf, &error, &warning, resolvedPath);
     } catch (const std::exception& exception) {
         // tinygltf indexes some buffers with at(): a malformed file may throw instead of failing.
@@ -447,27 +455,9 @@ bool loadResolvedModel(ModelData& modelData, const std::string& resolvedPath, Fi
     return true;
 }
 
-}  // namespace
-
-bool loadModel(ModelData& modelData, const std::string& path, std::vector<GeometryData>& geometries,
-               std::vector<TextureData>& textures) {
-    // The previous file's skin goes even when this one is refused.
-    modelData.skeleton.reset();
-    modelData.animations.reset();
-    const std::optional<FileKind> kind = fileKindOf(path);
-    if (!kind) return false;
-    ModelLoadOptions options;
-    options.specGlossTexturePath = [] { return findAsset(kSpecGlossTextureAsset); };
-    return loadResolvedModel(modelData, findAsset(path), *kind, geometries, textures, options);
-}
-
 bool loadModelFromFile(ModelData& modelData, const std::string& resolvedPath, std::vector<GeometryData>& geometries,
                        std::vector<TextureData>& textures, const ModelLoadOptions& options) {
-    modelData.skeleton.reset();
-    modelData.animations.reset();
-    const std::optional<FileKind> kind = fileKindOf(resolvedPath);
-    if (!kind) return false;
-    return loadResolvedModel(modelData, resolvedPath, *kind, geometries, textures, options);
+    return loadModelResolved(modelData, resolvedPath, resolvedPath, geometries, textures, options);
 }
 
 TextureData loadTextureFile(const std::string& path) {

@@ -1,0 +1,95 @@
+// libFuzzer target: every input is written as a .glb into a private folder and loaded through
+// the same path the game uses, then its clips are played on its skeleton. Any crash, leak,
+// out-of-bounds access or undefined behaviour fails the run.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "model/ModelLoader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Swallows the loader's report lines: printing thousands of them per second slows the fuzzer.
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+};
+
+fs::path& workFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+void removeWorkFolder() {
+    std::error_code ignored;
+    if (!workFolder().empty()) fs::remove_all(workFolder(), ignored);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern = (fs::temp_directory_path() / "henwarden-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    workFolder() = fs::absolute(pattern);
+    std::atexit(removeWorkFolder);
+    // A neighbour the fuzzer may name as an external buffer or image: reading it is allowed.
+    std::ofstream(workFolder() / "neighbour.bin", std::ios::binary) << std::string(36, '\0');
+    static NullBuffer sink;
+    if (std::getenv("HENWARDEN_FUZZ_VERBOSE") == nullptr) {
+        std::cout.rdbuf(&sink);
+        std::cerr.rdbuf(&sink);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path file = workFolder() / "input.glb";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    ModelData model;
+    std::vector<GeometryData> geometries;
+    std::vector<TextureData> textures;
+    ModelLoadOptions options;
+    options.specGlossTexturePath = [] { return (workFolder() / "no-such-texture.png").string(); };
+    loadModelFromFile(model, file.string(), geometries, textures, options);
+
+    // Everything the renderer will index must be in range.
+    for (const GeometryData& g : geometries) {
+        const size_t n = g.positions.size();
+        if (g.texCoords.size() != n || g.colors.size() != n || (!g.normals.empty() && g.normals.size() != n) ||
+            (!g.jointIndices.empty() && g.jointIndices.size() != n) ||
+            (!g.jointWeights.empty() && g.jointWeights.size() != n))
+            std::abort();
+        for (const uint32_t index : g.indices)
+            if (index >= n) std::abort();
+        if (g.textureIndex >= static_cast<int32_t>(textures.size())) std::abort();
+    }
+    for (const TextureData& t : textures)
+        if (t.pixels.size() != static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4) std::abort();
+
+    if (model.skeleton && model.animations) {
+        for (size_t i = 0; i < model.animations->animationList.size(); ++i) {
+            model.animations->Start(static_cast<uint32_t>(i));
+            model.animations->SetRepeat(true);
+            for (int frame = 2; frame < 6; ++frame) {
+                float dt = 0.1f;
+                model.animations->Update(dt, *model.skeleton, frame);
+                model.skeleton->Update(glm::mat4(1.0f));
+            }
+        }
+    }
+    return 0;
+}
