@@ -3,6 +3,7 @@
 // The swapchain semaphores ride on two submissions without command buffers (one waiting for
 // the acquired image, one signalling for presentation), so the game's own submission needs none
 // and queue order makes them cover everything submitted in between.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 

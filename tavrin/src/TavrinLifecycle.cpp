@@ -1,5 +1,6 @@
 // Framework lifecycle: configuration checks, views, render pass, framebuffers, sync objects,
 // the validation-message hook, and teardown in reverse.
+#include <array>
 #include <iostream>
 #include <string>
 

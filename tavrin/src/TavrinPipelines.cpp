@@ -151,10 +151,9 @@ VkPipeline currentPipelineFor(VkPipeline pipeline)
 void hotReloadKeyCallback(GLFWwindow*, int key, int scancode, int action, int modifiers)
 {
     const TvrHotReloadKey& watched = tvrState().hotReloadKey;
+    // Exactly the watched modifiers: Shift+F5 is left to the game.
     if (action == GLFW_RELEASE && key == watched.key && modifiers == watched.modifiers) tvrReloadKnownPipelines();
-    // Read the previous callback again: a reload never changes it, but keep the copy fresh.
-    if (tvrState().hotReloadKey.previousCallback != nullptr)
-        tvrState().hotReloadKey.previousCallback(tvrState().hotReloadKey.window, key, scancode, action, modifiers);
+    if (watched.previousCallback != nullptr) watched.previousCallback(watched.window, key, scancode, action, modifiers);
 }
 
 }  // namespace

@@ -145,7 +145,10 @@ VulkanTestContext::VulkanTestContext(const VulkanTestOptions& testOptions) : opt
     features.fillModeNonSolid = VK_TRUE;
     VkDeviceCreateInfo deviceInfo{};
     deviceInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
-    deviceInfo.pNext = deviceExtensions.size() > 1 ? &sync2 : nullptr;
+    bool offersSync2 = false;
+    for (const char* name : deviceExtensions)
+        offersSync2 = offersSync2 || std::strcmp(name, VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME) == 0;
+    deviceInfo.pNext = offersSync2 ? &sync2 : nullptr;
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
     deviceInfo.enabledExtensionCount = static_cast<uint32_t>(deviceExtensions.size());

@@ -5,7 +5,6 @@
 
 #include <GLFW/glfw3.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -239,6 +238,8 @@ TEST_F(TavrinGpu, CopyingIntoAnUntrackedBufferIsFatal)
                                       "you created the buffer via tvrCreateHostCoherentBufferWithBackingMemory(...)?"),
                 testing::ExitedWithCode(0), "");
     vkDestroyBuffer(gpu.device, plainBuffer, nullptr);
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }
 
 TEST_F(TavrinGpu, PipelinesFromMemoryAndFromFilesDraw)
@@ -619,6 +620,8 @@ TEST_F(TavrinGpu, BindingADescriptorSetWithAForeignPipelineIsFatal)
                 testing::ExitedWithCode(0), "");
     tvrSubmitRecordedCommands();
     tvrPresentFrame();
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }
 
 TEST_F(TavrinGpu, ValidationMessagesArePrintedWithTheirSeverity)
