@@ -1,11 +1,13 @@
-// The entry point's automation helpers that need no window: the input-script parser, its
-// playback and the pixel reordering of frame captures.
+// The entry point's automation helpers: the input-script parser, its playback (on its own and
+// on a hidden window) and the pixel reordering of frame captures.
 #include "app/Automation.h"
 #include "app/FrameCapture.h"
+#include "platform/Seams.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <tuple>
 
@@ -157,4 +159,59 @@ TEST(FrameCapture, PixelsAreReorderedToRgbaForEveryReadableFormat)
         EXPECT_EQ(swizzleToRgba(c.format, pixels), c.readable) << c.format;
         EXPECT_EQ(pixels, c.rgba) << c.format;
     }
+}
+
+namespace {
+
+// What the window's key callback received, in order: key, scancode, action, mods.
+std::vector<std::tuple<int, int, int, int>> receivedKeys;
+void recordKey(GLFWwindow*, int key, int scancode, int action, int mods)
+{
+    receivedKeys.emplace_back(key, scancode, action, mods);
+}
+void recordKeyElsewhere(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    recordKey(window, key, scancode, action, mods + 1000);  // tells the replacement apart
+}
+
+}  // namespace
+
+TEST(ScriptedInput, ReachesTheGamesCallbackAndSeamsOnARealWindow)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";
+    ASSERT_EQ(glfwInit(), GLFW_TRUE);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(128, 128, "scripted input", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    receivedKeys.clear();
+    glfwSetKeyCallback(window, recordKey);
+
+    InputPlayback playback(parse("0 down ESC ctrl\n0 mouse 4 -2\n1 up ESC\n2 down W\n").events);
+    startScriptedInput(window, playback);
+    applyScriptedInput(window, 0);
+    EXPECT_TRUE(seams::isKeyDown(window, GLFW_KEY_ESCAPE));
+    double x = 0, y = 0;
+    seams::cursorPosition(window, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(4.0, -2.0));
+
+    // The game installs another callback mid-run (as a restart might): scripted keys follow it.
+    glfwSetKeyCallback(window, recordKeyElsewhere);
+    shieldLiveKeyEvents(window);
+    applyScriptedInput(window, 1);
+    EXPECT_FALSE(seams::isKeyDown(window, GLFW_KEY_ESCAPE));
+
+    const int escape = glfwGetKeyScancode(GLFW_KEY_ESCAPE);
+    const std::vector<std::tuple<int, int, int, int>> expected = {
+        {GLFW_KEY_ESCAPE, escape, GLFW_PRESS, GLFW_MOD_CONTROL},
+        {GLFW_KEY_ESCAPE, escape, GLFW_RELEASE, 1000},
+    };
+    EXPECT_EQ(receivedKeys, expected);
+
+    // Afterwards the window gives live keys to the game's callback again, and the seams are live.
+    stopScriptedInput(window);
+    EXPECT_EQ(glfwSetKeyCallback(window, nullptr), &recordKeyElsewhere);
+    EXPECT_FALSE(seams::isKeyDown(window, GLFW_KEY_W));
+    glfwDestroyWindow(window);
+    glfwTerminate();
 }
