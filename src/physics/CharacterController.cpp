@@ -189,6 +189,16 @@ void CharacterController::syncBody()
     world.updateSingleAabb(body.get());
 }
 
+// The capsule's support point against the contact normal: where it touched the obstacle.
+btScalar CharacterController::contactY(const btVector3& centreAtHit, const btVector3& normal) const
+{
+    const btScalar towardsFeet = -normal.y();
+    btScalar y = centreAtHit.y() + towardsFeet * settings.radius;
+    if (towardsFeet > 1e-4f) y += settings.height * 0.5f;
+    if (towardsFeet < -1e-4f) y -= settings.height * 0.5f;
+    return y;
+}
+
 bool CharacterController::isWalkable(const btVector3& normal) const { return normal.dot(kUp) >= settings.slopeLimit; }
 
 bool CharacterController::sweep(const btVector3& from, const btVector3& to, Hit& hit) const
@@ -224,7 +234,7 @@ float CharacterController::moveVertical(btVector3& at, float distance, const btV
     return moved;
 }
 
-uint32_t CharacterController::slide(btVector3& at, btVector3 motion, float minDistance, bool flattenSteepWalls) const
+uint32_t CharacterController::slide(btVector3& at, btVector3 motion, float minDistance, btScalar highestClimbY) const
 {
     uint32_t flags = 0;
     const btVector3 intended = motion;
@@ -244,16 +254,18 @@ uint32_t CharacterController::slide(btVector3& at, btVector3 motion, float minDi
         at += direction * travelled;
 
         btVector3 normal = hit.normal;
-        if (isWalkable(hit.walkNormal)) {
+        // Where the capsule touched: its support point against the contact normal. A walkable
+        // surface touched higher than a step above where the move started is still a wall, or
+        // the rounded bottom would ride up ledges taller than the step height.
+        const bool withinStep = contactY(at, normal) >= highestClimbY;
+        if (withinStep && isWalkable(hit.walkNormal)) {
             flags |= kCollisionDown;
         } else {
             flags |= kCollisionSides;
             // A slope too steep to walk is a wall: sliding along it must not lift the player.
-            if (flattenSteepWalls) {
-                normal.setY(0.0f);
-                if (normal.length2() < 1e-8f) break;
-                normal.normalize();
-            }
+            normal.setY(0.0f);
+            if (normal.length2() < 1e-8f) break;
+            normal.normalize();
         }
         btVector3 remaining = direction * (length - travelled);
         remaining -= normal * remaining.dot(normal);
@@ -273,6 +285,10 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
     const bool movesSideways = side.length2() > SIMD_EPSILON * SIMD_EPSILON;
     const btVector3 start = centre;
 
+    // Nothing higher than a step above the ground under the start can be walked onto.
+    const btScalar highestClimbY =
+        start.y() + settings.height * 0.5f + settings.radius + settings.contactOffset - settings.stepOffset;
+
     auto attempt = [&](float step, btVector3& at, Hit& groundHit, bool& touchedGround) {
         uint32_t flags = 0;
         at = start;
@@ -283,7 +299,7 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
         const float risen = moveVertical(at, upDistance, kUp, &ceiling);
         if (ceiling.object != nullptr && risen < upDistance) flags |= kCollisionUp;
         // Sideways at the raised height.
-        if (movesSideways) flags |= slide(at, side, minDistance, true);
+        if (movesSideways) flags |= slide(at, side, minDistance, highestClimbY);
         // Down: the fall plus whatever of the step was actually climbed.
         const float downDistance = fall + std::min(step, risen);
         groundHit.object = nullptr;
@@ -300,8 +316,10 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
     uint32_t flags = attempt(step, at, groundHit, touchedGround);
     // The step must not carry the player up a slope too steep to walk: if it ended higher on
     // such a slope, take the move again without stepping, which treats the slope as a wall.
+    // Likewise a landing on an edge taller than the step (the rounded bottom can reach over one).
     const bool climbed = start.y() - at.y() > 1e-4f;
-    if (step > 0.0f && touchedGround && climbed && !isWalkable(groundHit.walkNormal)) {
+    const bool badLanding = !isWalkable(groundHit.walkNormal) || contactY(at, groundHit.normal) < highestClimbY;
+    if (step > 0.0f && touchedGround && climbed && badLanding) {
         flags = attempt(0.0f, at, groundHit, touchedGround);
     }
 

@@ -67,7 +67,8 @@ private:
 
     bool sweep(const btVector3& from, const btVector3& to, Hit& hit) const;
     float moveVertical(btVector3& at, float distance, const btVector3& direction, Hit* lastHit) const;
-    uint32_t slide(btVector3& at, btVector3 motion, float minDistance, bool flattenSteepWalls) const;
+    uint32_t slide(btVector3& at, btVector3 motion, float minDistance, btScalar highestClimbY) const;
+    btScalar contactY(const btVector3& centreAtHit, const btVector3& normal) const;
     bool isWalkable(const btVector3& normal) const;
     void syncBody();
 };

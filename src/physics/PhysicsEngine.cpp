@@ -567,7 +567,14 @@ void PhysicsEngine::dropCarried()
         body->setCcdSweptSphereRadius(storage.ccdRadius * 0.8f);
         body->forceActivationState(ACTIVE_TAG);
         world->addRigidBody(body);
-        if (sameName(carriedName, kNameSquirrel)) body->setUserPointer(const_cast<char*>(carriedName));
+        if (sameName(carriedName, kNameSquirrel)) {
+            body->setUserPointer(const_cast<char*>(carriedName));
+            // While carried it overlapped the pen under another name; forgetting that overlap
+            // makes the next step report it afresh, so a squirrel dropped inside the pen counts.
+            penOverlaps.erase(body);
+            penOverlapOrder.erase(std::remove(penOverlapOrder.begin(), penOverlapOrder.end(), body),
+                                  penOverlapOrder.end());
+        }
         body->activate(true);
     }
     carriedActor = nullptr;

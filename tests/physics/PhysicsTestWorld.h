@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include <GLFW/glfw3.h>
 #include <glm/glm.hpp>
 
 #include "camera/CustomCamera.h"
@@ -56,10 +57,26 @@ inline GeometryData worldBox(glm::vec3 low, glm::vec3 high)
 // A cube centred on the model origin: an animal's hull.
 inline GeometryData animalBox(float halfSize = 0.25f) { return worldBox(glm::vec3(-halfSize), glm::vec3(halfSize)); }
 
+// Records every pen event before the engine acts on it.
+struct RecordingPhysicsEngine : PhysicsEngine {
+    struct Event {
+        btRigidBody* body;
+        TriggerStatus status;
+        const void* name;  // the body's name when the event came
+    };
+    std::vector<Event> events;
+    void onTrigger(const TriggerPair* pairs, size_t count) override
+    {
+        for (size_t i = 0; i < count; ++i)
+            events.push_back({pairs[i].otherActor, pairs[i].status, pairs[i].otherActor->getUserPointer()});
+        PhysicsEngine::onTrigger(pairs, count);
+    }
+};
+
 struct PhysicsTestWorld : ::testing::Test {
     static constexpr float kDt = 1.0f / 60.0f;
 
-    PhysicsEngine engine;
+    RecordingPhysicsEngine engine;
     CustomCamera camera{glm::vec3(0.0f)};
     std::set<int> keys;
     double now = 100.0;
@@ -117,6 +134,27 @@ struct PhysicsTestWorld : ::testing::Test {
     {
         engine.controller->setFootPosition(foot);
         camera.position = glm::vec3(foot + glm::dvec3(0.0, 0.7, 0.0));
+    }
+    // Puts a body (whose hull is centred on its mesh origin) at `position`, at rest.
+    static void teleport(btRigidBody* body, glm::vec3 position)
+    {
+        btTransform pose = body->getWorldTransform();
+        pose.setOrigin(btVector3(position.x, position.y, position.z));
+        body->setWorldTransform(pose);
+        body->setInterpolationWorldTransform(pose);
+        body->getMotionState()->setWorldTransform(pose);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->activate(true);
+    }
+    void lookAt(glm::vec3 target) { camera.front = glm::normalize(target - camera.position); }
+    // E down for one frame, then up for one.
+    void pressE()
+    {
+        keys.insert(GLFW_KEY_E);
+        frame();
+        keys.erase(GLFW_KEY_E);
+        frame();
     }
     static glm::vec3 origin(const glm::mat4& m) { return glm::vec3(m[3]); }
     glm::vec3 actorPosition(btRigidBody* actor) { return origin(engine.syncMeshTransform(actor)); }
