@@ -97,7 +97,7 @@ VkBuffer tvrCreateHostCoherentBufferWithBackingMemory(VkDeviceSize size, VkBuffe
     device.bindBufferMemory(*buffer, *memory, 0);  // on failure both unique handles release themselves
 
     const VkBuffer handle = buffer.release();
-    state.bufferMemory[handle] = std::move(memory);  // a stale entry under a reused handle is freed here
+    state.bufferMemory[handle] = {std::move(memory), size};  // a stale entry under a reused handle is freed here
     return handle;
 }
 
@@ -117,11 +117,19 @@ void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, VkDeviceSize offset, con
     if (entry == state.bufferMemory.end())
         tvrFatalExit("Couldn't find backing memory for the given VkBuffer => Can't copy data. Have you created the "
                      "buffer via tvrCreateHostCoherentBufferWithBackingMemory(...)?");
+    const VkDeviceSize bufferSize = entry->second.bufferSize;
+    // Mapped memory has no bounds of its own: a copy past the end would overwrite whatever the
+    // driver keeps behind it.
+    if (offset > bufferSize || size > bufferSize - offset)
+        tvrFatalExit("Copying " + std::to_string(size) + " bytes at offset " + std::to_string(offset)
+                     + " would run past the end of the buffer's " + std::to_string(bufferSize)
+                     + " bytes in tvrCopyDataIntoHostCoherentBuffer(...)");
+    if (size == 0) return;  // nothing to write, and Vulkan maps no empty ranges
     const vk::Device device(state.device);
-    void* mapped = device.mapMemory(*entry->second, offset, size);
+    void* mapped = device.mapMemory(*entry->second.memory, offset, size);
     std::memcpy(mapped, data, static_cast<size_t>(size));
     // Host-coherent memory: the write is visible to the device without a flush.
-    device.unmapMemory(*entry->second);
+    device.unmapMemory(*entry->second.memory);
 }
 
 void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, const void* data, VkDeviceSize size)

@@ -40,6 +40,13 @@ struct TvrHotReloadKey {
     void (*previousCallback)(GLFWwindow*, int, int, int, int) = nullptr;
 };
 
+// The memory behind a framework buffer (freed when the entry goes) and the size the buffer was
+// created with, which bounds every copy into it.
+struct TvrBufferMemory {
+    vk::UniqueDeviceMemory memory;
+    VkDeviceSize bufferSize = 0;
+};
+
 struct TavrinState {
     bool initialized = false;
 
@@ -82,7 +89,7 @@ struct TavrinState {
     std::deque<TvrDeferredPipeline> deferredDestruction;
     TvrHotReloadKey hotReloadKey;
 
-    std::unordered_map<VkBuffer, vk::UniqueDeviceMemory> bufferMemory;
+    std::unordered_map<VkBuffer, TvrBufferMemory> bufferMemory;
     std::unordered_map<VkImage, vk::UniqueDeviceMemory> imageMemory;
 };
 

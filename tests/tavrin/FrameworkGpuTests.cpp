@@ -242,6 +242,21 @@ TEST_F(TavrinGpu, CopyingIntoAnUntrackedBufferIsFatal)
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }
 
+TEST_F(TavrinGpu, CopyingPastTheEndOfABufferIsFatal)
+{
+    VulkanTestContext gpu;
+    const uint8_t bytes[20] = {};
+    const VkBuffer buffer = tvrCreateHostCoherentBufferWithBackingMemory(16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    tvrCopyDataIntoHostCoherentBuffer(buffer, 16, bytes, 0);  // an empty copy at the very end is fine
+    EXPECT_EXIT(runExpectingFatalExit([&] { tvrCopyDataIntoHostCoherentBuffer(buffer, 12, bytes, 8); },
+                                      "Copying 8 bytes at offset 12 would run past the end of the buffer's 16 bytes "
+                                      "in tvrCopyDataIntoHostCoherentBuffer(...)"),
+                testing::ExitedWithCode(0), "");
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(buffer);
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
 TEST_F(TavrinGpu, PipelinesFromMemoryAndFromFilesDraw)
 {
     VulkanTestContext gpu({.depth = false});
