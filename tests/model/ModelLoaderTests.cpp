@@ -454,6 +454,46 @@ TEST(ModelLoader, ExternalFilesOutsideTheModelsFolderAreRefused) {
     EXPECT_EQ(inside.geometries.at(0).positions.size(), 3u);
 }
 
+TEST(ModelLoader, JsonGltfReadsItsBufferAndImagesFromItsOwnFolderOnly) {
+    TempDir dir;
+    fs::create_directories(dir.path / "models");
+    const std::vector<uint8_t> png = makePng(2, 3);
+    std::ofstream(dir.path / "models" / "tex.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::ofstream(dir.path / "outside.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+
+    GlbBuilder b;
+    json primitive = glbtest::quadPrimitive(b);
+    b.doc["buffers"] = json::array({{{"byteLength", b.bin.size()}, {"uri", "model.bin"}}});
+    b.push("images", {{"uri", "tex.png"}});
+    b.push("images", {{"uri", "../outside.png"}});
+    b.push("textures", {{"source", 0}});
+    b.push("textures", {{"source", 1}});
+    b.push("materials", {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+    b.push("materials", {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}});
+    primitive["material"] = 0;
+    json second = primitive;
+    second["material"] = 1;
+    b.addMeshNode(json::array({primitive, second}));
+    std::ofstream(dir.path / "models" / "model.gltf") << b.doc.dump();
+    std::ofstream(dir.path / "models" / "model.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.bin.data()), static_cast<std::streamsize>(b.bin.size()));
+
+    const Loaded loaded = load(dir.path / "models" / "model.gltf");
+    ASSERT_TRUE(loaded.ok) << loaded.err;
+    ASSERT_EQ(loaded.geometries.size(), 2u);
+    EXPECT_EQ(loaded.geometries[0].indices.size(), 6u);
+    // An image from a file has no buffer view: tinygltf's decoded pixels are used.
+    ASSERT_EQ(loaded.textures.size(), 1u);
+    EXPECT_EQ(loaded.textures[0].width, 2);
+    EXPECT_EQ(loaded.textures[0].height, 3);
+    EXPECT_EQ(loaded.geometries[0].textureIndex, 0);
+    EXPECT_EQ(loaded.geometries[1].textureIndex, -1);
+    EXPECT_EQ(countOf(loaded.err, "No bufferView found, falling back to image.image\n"), 2u);
+    EXPECT_EQ(countOf(loaded.err, "Image data is empty!\n"), 1u);
+    EXPECT_NE(loaded.err.find("../outside.png\" for "), std::string::npos) << loaded.err;
+    EXPECT_EQ(loaded.out.rfind("GLTF Warning: ", 0), 0u) << loaded.out;
+}
+
 TEST(ModelLoader, TextureFilesAreDecodedOnlyWhenPngOrJpeg) {
     TempDir dir;
     const std::vector<uint8_t> png = makePng(4, 3);
