@@ -96,6 +96,11 @@ bool writePresentedImagePng(const FrameCaptureSource& source, const std::string&
         tvrReport(kPrefixError, "Frame capture: no frame was presented, so there is nothing to write to '" + path + "'");
         return false;
     }
+    if ((source.usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) == 0) {
+        tvrReport(kPrefixError, "Frame capture: the swapchain images were made without TRANSFER_SRC usage and cannot "
+                                "be copied; nothing written to '" + path + "'");
+        return false;
+    }
     {
         // Fail before touching the GPU when the pixels could not be written as RGBA anyway.
         std::vector<uint8_t> probe(4);

@@ -12,7 +12,8 @@ struct FrameCaptureSource {
     VkDevice device = VK_NULL_HANDLE;
     VkQueue queue = VK_NULL_HANDLE;
     uint32_t queueFamilyIndex = 0;
-    VkImage image = VK_NULL_HANDLE;  // a swapchain image in PRESENT_SRC layout, created with TRANSFER_SRC
+    VkImage image = VK_NULL_HANDLE;  // a swapchain image in PRESENT_SRC layout
+    VkImageUsageFlags usage = 0;     // the image's usage: copying needs TRANSFER_SRC
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkExtent2D extent = {0, 0};
 };

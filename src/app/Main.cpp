@@ -341,6 +341,7 @@ int run(int argc, char** argv)
         FrameCaptureSource source{physicalDevice, device, queue, queueFamilyIndex};
         if (lastPresentedImage && *lastPresentedImage < swapchainImages.size()) {
             source.image = swapchainImages[*lastPresentedImage];
+            source.usage = swapchainUsage;
             source.format = swapchainFormat.format;
             source.extent = extent;
         }
