@@ -91,7 +91,8 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-shaders-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
-    ~ShaderFolder() { std::filesystem::remove_all(path_); }
+    ~ShaderFolder() { removeAll(); }
+    void removeAll() const { std::filesystem::remove_all(path_); }
     std::string write(const std::string& name, const std::string& text) const
     {
         const std::string file = (path_ / name).string();
@@ -297,7 +298,14 @@ TEST_F(TavrinGpu, AVertexShaderThatDoesNotCompileEndsCreationBeforeTheFragmentSh
     const std::string vertexPath = folder.write("broken.vert", "#version 450\nvoid main() { gl_Position = ; }\n");
     const std::string fragmentPath = folder.write("fine.frag", solidFragmentShader(kRed));
     EXPECT_EXIT(runExpectingFatalExit(
-                    [&] { tvrCreateGraphicsPipeline(positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str())); },
+                    [&] {
+                        // The death test's child ends without destructors: tidy up on the way out.
+                        struct Tidy {
+                            const ShaderFolder& folder;
+                            ~Tidy() { folder.removeAll(); }
+                        } tidy{folder};
+                        tvrCreateGraphicsPipeline(positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str()));
+                    },
                     "Failed to create graphics pipeline. Check console output if there were any problems with shader "
                     "compilation!",
                     {"LOG:     Loading shader file from path[" + vertexPath + "]...",
