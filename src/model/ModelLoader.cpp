@@ -202,7 +202,24 @@ int textureIndexOf(const tinygltf::Value& textureInfo) {
 struct TextureSink {
     std::vector<TextureData>& textures;
     const ModelLoadOptions& options;
+    const std::string& file;
     std::optional<std::string> specGlossPath;  // resolved on first use
+    size_t bytesAdded = 0;
+    bool reportedOverBudget = false;
+
+    // Whether a texture of this many bytes still fits in what the file may add.
+    bool fits(size_t bytes) {
+        if (bytes <= options.maxTextureBytes && bytesAdded <= options.maxTextureBytes - bytes) {
+            bytesAdded += bytes;
+            return true;
+        }
+        if (!reportedOverBudget) {
+            std::cerr << "Error: " << file << " asks for more than " << options.maxTextureBytes
+                      << " bytes of textures; further textures are skipped" << std::endl;
+            reportedOverBudget = true;
+        }
+        return false;
+    }
 };
 
 void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry,
@@ -228,10 +245,13 @@ void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& prim
                 if (!sink.specGlossPath)
                     sink.specGlossPath = sink.options.specGlossTexturePath ? sink.options.specGlossTexturePath() : "";
                 TextureData texture = loadTextureFile(*sink.specGlossPath);
-                geometry.textureIndex = static_cast<int32_t>(sink.textures.size());
                 if (!texture.pixels.empty()) {
-                    sink.textures.push_back(std::move(texture));
+                    if (sink.fits(texture.pixels.size())) {
+                        geometry.textureIndex = static_cast<int32_t>(sink.textures.size());
+                        sink.textures.push_back(std::move(texture));
+                    }
                 } else {
+                    geometry.textureIndex = static_cast<int32_t>(sink.textures.size());
                     std::cerr << "Failed to load texture for KHR_materials_pbrSpecularGlossiness.\n";
                     sink.textures.push_back(TextureData{{255, 255, 255, 255}, 1, 1});
                     std::cout << "Fallback to white texture.\n";
@@ -257,7 +277,7 @@ void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& prim
         std::vector<uint8_t> pixels = decodeGltfTexture(gltf, baseColorTexture, width, height);
         if (pixels.empty()) {
             std::cerr << "Failed to load texture data!" << std::endl;
-        } else {
+        } else if (sink.fits(pixels.size())) {
             sink.textures.push_back(TextureData{std::move(pixels), width, height});
             geometry.textureIndex = static_cast<int32_t>(sink.textures.size()) - 1;
         }
@@ -436,7 +456,8 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
     loadSkinsAndAnimations(modelData, gltf);
     const int32_t jointCount = modelData.skeleton ? static_cast<int32_t>(modelData.skeleton->joints.size()) : 0;
 
-    TextureSink sink{textures, options, std::nullopt};
+    TextureSink sink{textures, options, resolvedPath, std::nullopt};
+    size_t verticesAdded = 0;
     for (size_t n = 0; n < gltf.nodes.size(); ++n) {
         const int meshIndex = gltf.nodes[n].mesh;
         if (meshIndex < 0) continue;
@@ -449,7 +470,14 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
         const tinygltf::Mesh& mesh = gltf.meshes[static_cast<size_t>(meshIndex)];
         const PrimitiveSource source{gltf, resolvedPath, meshIndex, mesh.name};
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
-            geometries.push_back(readPrimitive(source, primitive, sink, jointCount));
+            GeometryData geometry = readPrimitive(source, primitive, sink, jointCount);
+            if (geometry.positions.size() > options.maxVertices - verticesAdded) {
+                std::cerr << "Error: " << resolvedPath << " holds more than " << options.maxVertices
+                          << " vertices; its remaining primitives are skipped" << std::endl;
+                return true;
+            }
+            verticesAdded += geometry.positions.size();
+            geometries.push_back(std::move(geometry));
         }
     }
     return true;

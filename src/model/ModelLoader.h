@@ -4,6 +4,7 @@
 // Model files are untrusted input: every accessor, index, image and external file a model names
 // is checked before it is used. A problem inside a parsed file is reported in one line on
 // standard error and the offending piece is skipped; loading goes on.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,11 @@ struct ModelLoadOptions {
     // Path of the spec/gloss diffuse texture on disk, asked for only when a material needs it;
     // no function (or an empty path) means the file is missing and the white fallback is used.
     std::function<std::string()> specGlossTexturePath;
+    // What one file may add in total. A mesh is read once per node that shows it and a texture is
+    // decoded once per primitive that uses it, so a small hostile file could otherwise ask for
+    // gigabytes. Primitives past the vertex limit and textures past the byte limit are skipped.
+    size_t maxVertices = size_t(1) << 24;       // the farm has about 20 000
+    size_t maxTextureBytes = size_t(1) << 30;   // RGBA8 bytes; 1 GiB is sixteen 4096 x 4096 textures
 };
 
 // Loads "assets/models/..." (found with findAsset): appends one GeometryData per primitive of

@@ -494,6 +494,32 @@ TEST(ModelLoader, JsonGltfReadsItsBufferAndImagesFromItsOwnFolderOnly) {
     EXPECT_EQ(loaded.out.rfind("GLTF Warning: ", 0), 0u) << loaded.out;
 }
 
+TEST(ModelLoader, AFileCannotAddMoreVerticesOrTextureBytesThanAllowed) {
+    // One textured quad (4 vertices, a 24-byte texture) shown by three nodes.
+    GlbBuilder b = quadWithImage(makePng(3, 2));
+    b.push("nodes", {{"mesh", 0}});
+    b.push("nodes", {{"mesh", 0}});
+    TempDir dir;
+    b.write(dir.path / "model.glb");
+
+    ModelLoadOptions options;
+    options.maxTextureBytes = 50;
+    const Loaded textureLimited = load(dir.path / "model.glb", options);
+    ASSERT_EQ(textureLimited.geometries.size(), 3u);
+    EXPECT_EQ(textureLimited.textures.size(), 2u);
+    EXPECT_EQ(textureLimited.geometries[1].textureIndex, 1);
+    EXPECT_EQ(textureLimited.geometries[2].textureIndex, -1);
+    EXPECT_EQ(countOf(textureLimited.err, "bytes of textures; further textures are skipped\n"), 1u);
+
+    options = {};
+    options.maxVertices = 10;
+    const Loaded vertexLimited = load(dir.path / "model.glb", options);
+    EXPECT_TRUE(vertexLimited.ok);
+    EXPECT_EQ(vertexLimited.geometries.size(), 2u);
+    EXPECT_NE(vertexLimited.err.find("holds more than 10 vertices; its remaining primitives are skipped\n"),
+              std::string::npos);
+}
+
 TEST(ModelLoader, TextureFilesAreDecodedOnlyWhenPngOrJpeg) {
     TempDir dir;
     const std::vector<uint8_t> png = makePng(4, 3);
