@@ -1,7 +1,8 @@
 // assetpreview: a small software rasteriser to look at our generated models without the game.
 //   assetpreview OUT.png MODEL.glb [--eye x y z] [--target x y z] [--fov deg | --ortho halfHeight]
 //                [--size w h] [--chicken static|animated] [--time t]
-// Back faces are painted magenta, so a face wound the wrong way shows up at once.
+// Back faces are painted magenta, so a face wound the wrong way shows up at once. Colours are
+// treated as the game treats them: factors and texels lit as linear values, then sRGB-encoded.
 
 #include "AssetInspect.h"
 
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
             glm::vec3 n = glm::normalize(glm::cross(world[id[1]] - world[id[0]], world[id[2]] - world[id[0]]));
             float area = (sp[1].x - sp[0].x) * (sp[2].y - sp[0].y) - (sp[2].x - sp[0].x) * (sp[1].y - sp[0].y);
             bool back = area >= 0.0f;  // screen y points down, so front faces have negative area here
-            float shade = 0.4f + 0.6f * std::max(0.0f, glm::dot(n, light));
+            float shade = 0.25f + 0.75f * std::max(0.0f, glm::dot(n, light));
             int x0 = std::max(0, int(std::floor(std::min({sp[0].x, sp[1].x, sp[2].x}))));
             int x1 = std::min(o.width - 1, int(std::ceil(std::max({sp[0].x, sp[1].x, sp[2].x}))));
             int y0 = std::max(0, int(std::floor(std::min({sp[0].y, sp[1].y, sp[2].y}))));
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
                         const unsigned char* tp = &texture->image[size_t((ty * texture->width + tx) * texture->component)];
                         c *= glm::vec3(tp[0], tp[1], tp[2]) / 255.0f;
                     }
-                    c = back ? glm::vec3(1.0f, 0.0f, 1.0f) : c * shade;
+                    c = back ? glm::vec3(1.0f, 0.0f, 1.0f) : glm::pow(c * shade, glm::vec3(1.0f / 2.2f));
                     unsigned char* p = &rgb[pi * 3];
                     for (int k = 0; k < 3; ++k) p[k] = (unsigned char)std::clamp(int(c[k] * 255.0f), 0, 255);
                 }

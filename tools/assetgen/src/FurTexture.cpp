@@ -28,9 +28,11 @@ float smoothstep(float e0, float e1, float x) {
 
 // Base colour of a texel before noise and strands.
 Rgb baseColour(int x, int y) {
-    const Rgb back{88, 56, 36}, flank{152, 94, 54}, belly{230, 212, 180};
-    const Rgb tail{136, 84, 48}, tailTip{184, 150, 118};
-    const Rgb dark{26, 20, 18}, tan{196, 150, 124};
+    // Deep tones: the game samples the picture as plain (not sRGB) values and its sRGB target
+    // lightens them on the way out, so these come out as a chestnut squirrel, not a grey one.
+    const Rgb back{66, 38, 22}, flank{128, 70, 34}, belly{214, 190, 150};
+    const Rgb tail{112, 62, 32}, tailTip{170, 130, 95};
+    const Rgb dark{20, 14, 12}, tan{190, 140, 115};
     if (y < kFurTailRow) {
         float f = float(y) / float(kFurTailRow);
         Rgb c = mix(back, flank, smoothstep(0.0f, 0.6f, f));

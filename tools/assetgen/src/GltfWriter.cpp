@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -72,7 +73,9 @@ int GltfWriter::addMat4Accessor(const std::vector<glm::mat4>& values) {
 int GltfWriter::addMaterial(const std::string& name, glm::vec4 baseColor, float roughness) {
     tinygltf::Material material;
     material.name = name;
-    material.pbrMetallicRoughness.baseColorFactor = {baseColor.r, baseColor.g, baseColor.b, baseColor.a};
+    // Three decimals keep the JSON short and the value independent of pow's last bit.
+    auto linear = [](float c) { return std::round(std::pow(double(c), 2.2) * 1000.0) / 1000.0; };
+    material.pbrMetallicRoughness.baseColorFactor = {linear(baseColor.r), linear(baseColor.g), linear(baseColor.b), baseColor.a};
     material.pbrMetallicRoughness.metallicFactor = 0.0;
     material.pbrMetallicRoughness.roughnessFactor = roughness;
     model.materials.push_back(material);

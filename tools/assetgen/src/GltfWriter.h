@@ -24,6 +24,7 @@ struct GltfWriter {
     int addVec3Accessor(const std::vector<glm::vec3>& values, int target, bool withBounds);
     int addVec4Accessor(const std::vector<glm::vec4>& values, int target, bool withBounds);
     int addMat4Accessor(const std::vector<glm::mat4>& values);
+    // baseColor is given as picked on screen (sRGB) and stored linear, as glTF defines the factor.
     int addMaterial(const std::string& name, glm::vec4 baseColor, float roughness = 0.9f);
     // Appends one primitive holding every stream the mesh carries.
     void addPrimitive(tinygltf::Mesh& target, const Mesh& mesh, int material);
