@@ -1,5 +1,8 @@
 #include "ModelFileSandbox.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <system_error>
@@ -78,6 +81,39 @@ bool allowed(ModelFileSandbox& sandbox, const std::string& path) {
     return ok;
 }
 
+// tinygltf's JSON handling recurses once per nesting level, so a few hundred kilobytes of
+// brackets overflow the stack. No glTF file needs more than a handful of levels.
+constexpr size_t kMaxJsonDepth = 256;
+
+bool jsonNestedTooDeep(const unsigned char* text, size_t size) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxJsonDepth) return true;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The JSON of the model file itself: the whole of a .gltf, the first chunk of a .glb.
+bool modelJsonNestedTooDeep(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() >= 20 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
+        uint32_t jsonLength = 0;
+        std::memcpy(&jsonLength, bytes.data() + 12, 4);  // little-endian, as on every machine we build for
+        return jsonNestedTooDeep(bytes.data() + 20, std::min<size_t>(jsonLength, bytes.size() - 20));
+    }
+    return jsonNestedTooDeep(bytes.data(), bytes.size());
+}
+
 bool sandboxFileExists(const std::string& path, void* user) {
     ModelFileSandbox& sandbox = *static_cast<ModelFileSandbox*>(user);
     if (!allowed(sandbox, path)) return false;
@@ -110,6 +146,11 @@ bool sandboxReadWholeFile(std::vector<unsigned char>* out, std::string* err, con
     file.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size));
     if (static_cast<uintmax_t>(file.gcount()) != size) {
         if (err) *err += "File read error : " + path + "\n";
+        out->clear();
+        return false;
+    }
+    if (path == sandbox.modelPath && modelJsonNestedTooDeep(*out)) {
+        if (err) *err += "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels : " + path + "\n";
         out->clear();
         return false;
     }

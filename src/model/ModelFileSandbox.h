@@ -2,7 +2,8 @@
 // File access for tinygltf while it loads one model (internal to the model library). A model
 // file is untrusted: its external buffers and images may only come from the model's own folder,
 // so URIs that are absolute or climb with ".." are refused, as is anything that resolves
-// (symbolic links included) outside that folder.
+// (symbolic links included) outside that folder. The model file's own JSON is also refused when
+// it nests deeper than tinygltf can parse without overflowing the stack.
 #include <filesystem>
 #include <set>
 #include <string>

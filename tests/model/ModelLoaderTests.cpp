@@ -189,7 +189,15 @@ TEST(ModelLoader, FilesTinygltfCannotParseFailWithItsMessage) {
     std::ofstream(dir.path / "garbage.glb") << "this is not a glTF binary file at all";
     std::ofstream(dir.path / "empty.glb");
     std::ofstream(dir.path / "broken.gltf") << "{ \"asset\": ";
-    for (const char* name : {"garbage.glb", "empty.glb", "broken.gltf", "missing.glb"}) {
+    // Deep enough to overflow the stack of a recursive JSON reader.
+    std::ofstream(dir.path / "deep.gltf") << "{\"asset\":{\"version\":\"2.0\"},\"extras\":" << std::string(300000, '[')
+                                          << std::string(300000, ']') << "}";
+    GlbBuilder deep;
+    deep.doc["extras"] = json::array();
+    json* inner = &deep.doc["extras"];
+    for (int i = 0; i < 300; ++i) inner = &((*inner)[0] = json::array());
+    deep.write(dir.path / "deep.glb");
+    for (const char* name : {"garbage.glb", "empty.glb", "broken.gltf", "missing.glb", "deep.gltf", "deep.glb"}) {
         SCOPED_TRACE(name);
         const Loaded loaded = load(dir.path / name);
         EXPECT_FALSE(loaded.ok);
