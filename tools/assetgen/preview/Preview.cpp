@@ -1,6 +1,7 @@
 // assetpreview: a small software rasteriser to look at our generated models without the game.
 //   assetpreview OUT.png MODEL.glb [--eye x y z] [--target x y z] [--fov deg | --ortho halfHeight]
-//                [--size w h] [--chicken static|animated] [--time t]
+//                [--size w h] [--chicken static|animated] [--time t] [--strip n]
+// --strip n draws n panels side by side over the clip (animated chicken), each w × h.
 // Back faces are painted magenta, so a face wound the wrong way shows up at once. Colours are
 // treated as the game treats them: factors and texels lit as linear values, then sRGB-encoded.
 
@@ -28,6 +29,7 @@ struct Options {
     int width = 800, height = 600;
     std::string chicken;  // "", "static" or "animated"
     float time = -1.0f;
+    int strip = 1;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -44,6 +46,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--size" && need(2)) { o.width = std::atoi(argv[i + 1]); o.height = std::atoi(argv[i + 2]); i += 2; }
         else if (a == "--chicken" && need(1)) o.chicken = argv[++i];
         else if (a == "--time" && need(1)) o.time = float(std::atof(argv[++i]));
+        else if (a == "--strip" && need(1)) o.strip = std::max(1, std::atoi(argv[++i]));
         else return false;
     }
     return true;
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: assetpreview OUT.png MODEL.glb [--eye x y z] [--target x y z] [--fov deg | --ortho h] "
-                             "[--size w h] [--chicken static|animated] [--time t]\n");
+                             "[--size w h] [--chicken static|animated] [--time t] [--strip n]\n");
         return 2;
     }
     InspectModel model;
@@ -65,12 +68,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const tinygltf::Image* texture = model.gltf.images.empty() ? nullptr : &model.gltf.images[0];
-    std::vector<glm::mat4> skin;
-    if (o.chicken == "animated") skin = skinMatrices(model.gltf, o.time);
+    const int panelWidth = o.width;
+    o.width = panelWidth * o.strip;
 
     glm::vec3 up = std::abs(glm::normalize(o.target - o.eye).y) > 0.99f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
     glm::mat4 view = glm::lookAt(o.eye, o.target, up);
-    float aspect = float(o.width) / float(o.height);
+    float aspect = float(panelWidth) / float(o.height);
     glm::mat4 proj = o.ortho > 0.0f ? glm::ortho(-o.ortho * aspect, o.ortho * aspect, -o.ortho, o.ortho, 0.01f, 1000.0f)
                                     : glm::perspective(glm::radians(o.fov), aspect, 0.05f, 1000.0f);
     glm::mat4 vp = proj * view;
@@ -85,6 +88,11 @@ int main(int argc, char** argv) {
         }
     const glm::vec3 light = glm::normalize(glm::vec3(0.4f, 1.0f, 0.3f));
 
+    for (int panel = 0; panel < o.strip; ++panel) {
+    const int x0Panel = panel * panelWidth;
+    float time = o.strip > 1 ? clipLength(model.gltf) * float(panel) / float(o.strip) : o.time;
+    std::vector<glm::mat4> skin;
+    if (o.chicken == "animated") skin = skinMatrices(model.gltf, time);
     for (const InspectPrimitive& prim : model.primitives) {
         std::vector<glm::vec3> world(prim.positions.size());
         for (size_t i = 0; i < world.size(); ++i) {
@@ -100,15 +108,15 @@ int main(int argc, char** argv) {
                 glm::vec4 c = vp * glm::vec4(world[id[k]], 1.0f);
                 if (c.w <= 0.01f) clipped = true;
                 c /= c.w;
-                sp[k] = glm::vec3((c.x * 0.5f + 0.5f) * float(o.width), (0.5f - c.y * 0.5f) * float(o.height), c.z);
+                sp[k] = glm::vec3(float(x0Panel) + (c.x * 0.5f + 0.5f) * float(panelWidth), (0.5f - c.y * 0.5f) * float(o.height), c.z);
             }
             if (clipped) continue;
             glm::vec3 n = glm::normalize(glm::cross(world[id[1]] - world[id[0]], world[id[2]] - world[id[0]]));
             float area = (sp[1].x - sp[0].x) * (sp[2].y - sp[0].y) - (sp[2].x - sp[0].x) * (sp[1].y - sp[0].y);
             bool back = area >= 0.0f;  // screen y points down, so front faces have negative area here
             float shade = 0.25f + 0.75f * std::max(0.0f, glm::dot(n, light));
-            int x0 = std::max(0, int(std::floor(std::min({sp[0].x, sp[1].x, sp[2].x}))));
-            int x1 = std::min(o.width - 1, int(std::ceil(std::max({sp[0].x, sp[1].x, sp[2].x}))));
+            int x0 = std::max(x0Panel, int(std::floor(std::min({sp[0].x, sp[1].x, sp[2].x}))));
+            int x1 = std::min(x0Panel + panelWidth - 1, int(std::ceil(std::max({sp[0].x, sp[1].x, sp[2].x}))));
             int y0 = std::max(0, int(std::floor(std::min({sp[0].y, sp[1].y, sp[2].y}))));
             int y1 = std::min(o.height - 1, int(std::ceil(std::max({sp[0].y, sp[1].y, sp[2].y}))));
             if (area == 0.0f) continue;
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
                     for (int k = 0; k < 3; ++k) p[k] = (unsigned char)std::clamp(int(c[k] * 255.0f), 0, 255);
                 }
         }
+    }
     }
     if (!stbi_write_png(o.out.c_str(), o.width, o.height, 3, rgb.data(), o.width * 3)) {
         std::fprintf(stderr, "assetpreview: cannot write %s\n", o.out.c_str());
