@@ -84,13 +84,12 @@ std::ostream& describe(std::ostream& out, const PrimitiveSource& source) {
     return out << "mesh " << source.meshIndex << " \"" << source.meshName << "\" in " << source.file;
 }
 
-// The accessor of a named attribute, or nullopt (with one report line) when it cannot be read
-// readSize bytes at a time. present tells whether the primitive names the attribute at all.
+// The accessor of a named attribute; nullopt when the primitive has none, or (with one report
+// line) when it cannot be read readSize bytes at a time. Either way the attribute counts as absent.
 std::optional<AccessorSpan> attributeSpan(const PrimitiveSource& source, const tinygltf::Primitive& primitive,
-                                          const char* name, size_t readSize, bool& present) {
+                                          const char* name, size_t readSize) {
     const auto found = primitive.attributes.find(name);
-    present = found != primitive.attributes.end();
-    if (!present) return std::nullopt;
+    if (found == primitive.attributes.end()) return std::nullopt;
     AccessorSpan span;
     std::string reason;
     if (!spanOfAccessor(source.gltf, found->second, readSize, StrideRule::bufferView, span, reason)) {
@@ -293,9 +292,8 @@ size_t fourComponentSize(int componentType) {
 void readJoints(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry,
                 int32_t jointCount) {
     const int type = componentTypeOf(source.gltf, primitive, "JOINTS_0");
-    bool present = false;
     const std::optional<AccessorSpan> span =
-        attributeSpan(source, primitive, "JOINTS_0", fourComponentSize(type), present);
+        attributeSpan(source, primitive, "JOINTS_0", fourComponentSize(type));
     if (!span) return;
     const size_t positions = geometry.positions.size();
     bool clamped = false;
@@ -333,9 +331,8 @@ void readJoints(const PrimitiveSource& source, const tinygltf::Primitive& primit
 
 void readWeights(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry) {
     const int type = componentTypeOf(source.gltf, primitive, "WEIGHTS_0");
-    bool present = false;
     const std::optional<AccessorSpan> span =
-        attributeSpan(source, primitive, "WEIGHTS_0", fourComponentSize(type), present);
+        attributeSpan(source, primitive, "WEIGHTS_0", fourComponentSize(type));
     if (!span) return;
     for (size_t i = 0; i < span->count; ++i) {
         const unsigned char* at = span->first + i * span->stride;
@@ -361,9 +358,8 @@ void readWeights(const PrimitiveSource& source, const tinygltf::Primitive& primi
 GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primitive& primitive, TextureSink& sink,
                            int32_t jointCount) {
     GeometryData geometry;
-    bool present = false;
 
-    if (const auto span = attributeSpan(source, primitive, "POSITION", 3 * sizeof(float), present)) {
+    if (const auto span = attributeSpan(source, primitive, "POSITION", 3 * sizeof(float))) {
         geometry.positions.reserve(span->count);
         for (size_t i = 0; i < span->count; ++i) {
             float p[3];
@@ -373,7 +369,7 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
     }
     const size_t positions = geometry.positions.size();
 
-    if (const auto span = attributeSpan(source, primitive, "NORMAL", 3 * sizeof(float), present)) {
+    if (const auto span = attributeSpan(source, primitive, "NORMAL", 3 * sizeof(float))) {
         geometry.normals.reserve(span->count);
         for (size_t i = 0; i < span->count; ++i) {
             float n[3];
@@ -387,7 +383,7 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
         fitToPositions(source, "NORMAL", geometry.normals, positions, glm::vec3(0.0f, 1.0f, 0.0f));
     }
 
-    if (const auto span = attributeSpan(source, primitive, "TEXCOORD_0", 2 * sizeof(float), present)) {
+    if (const auto span = attributeSpan(source, primitive, "TEXCOORD_0", 2 * sizeof(float))) {
         geometry.texCoords.reserve(span->count);
         for (size_t i = 0; i < span->count; ++i) {
             float uv[2];
@@ -402,7 +398,7 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
     readIndices(source, primitive, geometry);
     readMaterial(source, primitive, geometry, sink);
 
-    if (const auto span = attributeSpan(source, primitive, "COLOR_0", 3 * sizeof(float), present)) {
+    if (const auto span = attributeSpan(source, primitive, "COLOR_0", 3 * sizeof(float))) {
         geometry.colors.reserve(span->count);
         for (size_t i = 0; i < span->count; ++i) {
             float c[3];
