@@ -1,6 +1,6 @@
 #version 450
-// Outline of a pickable animal: the mesh again, pushed out along its normals, drawn right after
-// the mesh itself.
+// Outline of a pickable animal: the mesh again, a little bigger, drawn right after the mesh
+// itself.
 //
 // Why it shows as a rim: the pipeline culls BACK faces with counter-clockwise fronts, but our
 // projection has no y flip while Vulkan's clip space has +y down, so every triangle's winding
@@ -30,8 +30,26 @@ layout(std140, set = 0, binding = 0) uniform ModelBlock {
 // scale: a clear rim around a half-unit animal that does not swallow its shape.
 const float kOutlineWidth = 0.03;
 
+// The animals are flat shaded: their faces share no vertices, so pushing each face along its own
+// normal would tear the hull apart at every edge into a spray of yellow shards. A push that
+// depends on the position alone keeps the hull closed, so it goes straight away from a point
+// inside the animal: both stand about half a unit tall with their feet at the model origin.
+const vec3 kAnimalCentre = vec3(0.0, 0.25, 0.0);
+
+// Every part of an animal (wing, head, leg) is its own mesh with its own hull, so a wing's rim
+// would also show where the wing lies over the body. Sliding the hull back along the line of
+// sight leaves it exactly where it was on screen, but behind any surface less than this far
+// behind it: the rims between parts disappear, the one against the distant background stays.
+const float kDepthPush = 0.12;
+
 void main()
 {
-    vec3 pushed = inPosition + normalize(inNormal) * kOutlineWidth;
-    gl_Position = ub_model.viewProjection * ub_model.model * vec4(pushed, 1.0);
+    vec3 away = inPosition - kAnimalCentre;
+    vec3 direction = dot(away, away) > 1e-10 ? normalize(away) : normalize(inNormal);
+    vec4 world = ub_model.model * vec4(inPosition + direction * kOutlineWidth, 1.0);
+    vec3 lineOfSight = world.xyz - ub_model.cameraPosition.xyz;
+    if (dot(lineOfSight, lineOfSight) > 1e-10) {
+        world.xyz += normalize(lineOfSight) * kDepthPush;
+    }
+    gl_Position = ub_model.viewProjection * world;
 }

@@ -237,7 +237,8 @@ GeometryData box(glm::vec3 low, glm::vec3 high, glm::vec4 colour)
     return mesh;
 }
 
-GeometryData sphere(float radius, glm::vec4 colour)
+// Centred `lift` above the model origin, as an animal stands with its feet at the origin.
+GeometryData sphere(float radius, glm::vec4 colour, float lift = 0.0f)
 {
     GeometryData mesh;
     mesh.baseColorFactor = colour;
@@ -251,8 +252,9 @@ GeometryData sphere(float radius, glm::vec4 colour)
         for (int segment = 0; segment < kSegments; ++segment) {
             const glm::vec3 a = point(ring, segment), b = point(ring + 1, segment),
                             c = point(ring + 1, segment + 1), d = point(ring, segment + 1);
-            if (ring + 1 < kRings) addTriangle(mesh, a * radius, b * radius, c * radius, a, b, c, a + b + c);
-            if (ring > 0) addTriangle(mesh, a * radius, c * radius, d * radius, a, c, d, a + c + d);
+            const glm::vec3 up(0.0f, lift, 0.0f);
+            if (ring + 1 < kRings) addTriangle(mesh, a * radius + up, b * radius + up, c * radius + up, a, b, c, a + b + c);
+            if (ring > 0) addTriangle(mesh, a * radius + up, c * radius + up, d * radius + up, a, c, d, a + c + d);
         }
     }
     return mesh;
@@ -276,7 +278,8 @@ protected:
         // units above it, so the sun throws the slab's shadow straight down onto the ground.
         farm = {box({-10, -0.5f, -10}, {10, 0, 10}, {0.3f, 0.7f, 0.3f, 1}),
                 box({-1, 3, -1}, {1, 4, 1}, {0.8f, 0.2f, 0.2f, 1})};
-        chicken = {sphere(0.25f, {0.9f, 0.9f, 0.9f, 1})};
+        // A round half-unit "chicken" standing on its feet, like the real animals.
+        chicken = {sphere(0.25f, {0.9f, 0.9f, 0.9f, 1}, 0.25f)};
         GeometryData skinned = sphere(0.25f, {0.2f, 0.3f, 0.9f, 1});
         skinned.jointIndices.assign(skinned.positions.size(), glm::ivec4(0));
         skinned.jointWeights.assign(skinned.positions.size(), glm::vec4(1, 0, 0, 0));
@@ -308,7 +311,7 @@ protected:
         staticInstances.push_back(createStaticModelInstance(context, kNameFarm, farm, {0, 0, 0}, false, false, false,
                                                             0.1f, scene.dirLightBuffer, scene.pointLightBuffer,
                                                             scene.shadowMatrixBuffer));
-        staticInstances.push_back(createStaticModelInstance(context, kNameChicken, chicken, kChickenCentre, true,
+        staticInstances.push_back(createStaticModelInstance(context, kNameChicken, chicken, kChickenFeet, true,
                                                             true, false, 0.1f, scene.dirLightBuffer,
                                                             scene.pointLightBuffer, scene.shadowMatrixBuffer));
         animatedInstances.push_back(createSkinnedModelInstance(context, kNameAnimated, animatedMeshes,
@@ -368,7 +371,8 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    static constexpr glm::vec3 kChickenCentre{-3.0f, -1.0f, 2.0f};
+    static constexpr glm::vec3 kChickenFeet{-3.0f, -0.75f, 2.0f};
+    static constexpr glm::vec3 kChickenCentre{-3.0f, -1.0f, 2.0f};  // model up is world -y
     static constexpr glm::vec3 kSkinnedCentre{3.0f, -1.0f, 2.0f};
 
     std::unique_ptr<VulkanTestContext> gpu;
