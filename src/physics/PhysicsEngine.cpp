@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -128,13 +127,12 @@ bool computeHull(const btScalar* coordinates, int stride, int count, HullPropert
         }
     }
     // A flat hull has faces on both sides that cancel.
-    btVector3 extent = computer.vertices[0];
-    btVector3 low = extent, high = extent;
+    btVector3 low = computer.vertices[0], high = computer.vertices[0];
     for (int i = 1; i < computer.vertices.size(); ++i) {
         low.setMin(computer.vertices[i]);
         high.setMax(computer.vertices[i]);
     }
-    extent = high - low;
+    const btVector3 extent = high - low;
     const btScalar scale = std::max({extent.x(), extent.y(), extent.z()});
     if (!(std::abs(sixVolume) > 1e-6f * scale * scale * scale)) return false;
 
