@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<GeometryData> geometries;
     std::vector<TextureData> textures;
     ModelLoadOptions options;
-    options.specGlossTexturePath = [] { return (workFolder() / "no-such-texture.png").string(); };
+    options.specularGlossinessTexturePath = [] { return (workFolder() / "no-such-texture.png").string(); };
     loadModelFromFile(model, file.string(), geometries, textures, options);
 
     // Everything the renderer will index must be in range.

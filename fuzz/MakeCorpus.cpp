@@ -1,5 +1,5 @@
 // Writes the fuzzing seed corpus: a few small, valid glTF binary files covering the paths the
-// loader has (plain mesh, interleaved attributes, skin with animation, embedded PNG, spec/gloss
+// loader has (plain mesh, interleaved attributes, skin with animation, embedded PNG, specular-glossiness
 // material, external buffer). Run it again after changing it and commit fuzz/corpus/.
 #include <cstdio>
 #include <filesystem>
@@ -82,7 +82,7 @@ GlbBuilder skinnedWithAnimation() {
     return b;
 }
 
-GlbBuilder embeddedPng(bool specGloss) {
+GlbBuilder embeddedPng(bool specularGlossiness) {
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
     primitive["attributes"]["TEXCOORD_0"] = b.addVec2({0, 0, 1, 0, 1, 1, 0, 1});
@@ -90,7 +90,7 @@ GlbBuilder embeddedPng(bool specGloss) {
     const int view = b.addView(b.addValues(png), png.size());
     b.push("images", {{"bufferView", view}, {"mimeType", "image/png"}});
     b.push("textures", {{"source", 0}});
-    if (specGloss) {
+    if (specularGlossiness) {
         b.push("materials", {{"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 0}}}}}}}});
     } else {
         b.push("materials", {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     interleaved().write(folder / "interleaved.glb");
     skinnedWithAnimation().write(folder / "skinned_walk.glb");
     embeddedPng(false).write(folder / "embedded_png.glb");
-    embeddedPng(true).write(folder / "spec_gloss.glb");
+    embeddedPng(true).write(folder / "specular_glossiness.glb");
     externalBuffer().write(folder / "external_buffer.glb");
     return 0;
 }

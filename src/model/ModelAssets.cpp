@@ -6,7 +6,7 @@
 bool loadModel(ModelData& modelData, const std::string& path, std::vector<GeometryData>& geometries,
                std::vector<TextureData>& textures) {
     ModelLoadOptions options;
-    options.specGlossTexturePath = [] { return findAsset(kSpecGlossTextureAsset); };
+    options.specularGlossinessTexturePath = [] { return findAsset(kSpecularGlossinessTextureAsset); };
     // An unsupported extension is refused before the search, as there is nothing to look for.
     const size_t dot = path.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);

@@ -202,7 +202,7 @@ struct TextureSink {
     std::vector<TextureData>& textures;
     const ModelLoadOptions& options;
     const std::string& file;
-    std::optional<std::string> specGlossPath;  // resolved on first use
+    std::optional<std::string> specularGlossinessPath;  // resolved on first use
     size_t bytesAdded = 0;
     bool reportedOverBudget = false;
 
@@ -232,18 +232,18 @@ void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& prim
     }
     const tinygltf::Material& material = gltf.materials[static_cast<size_t>(primitive.material)];
 
-    const auto specGloss = material.extensions.find("KHR_materials_pbrSpecularGlossiness");
-    if (specGloss != material.extensions.end()) {
-        const tinygltf::Value& extension = specGloss->second;
+    const auto specularGlossiness = material.extensions.find("KHR_materials_pbrSpecularGlossiness");
+    if (specularGlossiness != material.extensions.end()) {
+        const tinygltf::Value& extension = specularGlossiness->second;
         if (extension.IsObject() && extension.Has("diffuseTexture")) {
             const int t = textureIndexOf(extension.Get("diffuseTexture"));
             const bool textureValid = t >= 0 && static_cast<size_t>(t) < gltf.textures.size();
             const int s = textureValid ? gltf.textures[static_cast<size_t>(t)].source : -1;
             if (textureValid && s >= 0 && static_cast<size_t>(s) < gltf.images.size()) {
-                // Our spec/gloss models all wear the squirrel's fur, whatever image they name.
-                if (!sink.specGlossPath)
-                    sink.specGlossPath = sink.options.specGlossTexturePath ? sink.options.specGlossTexturePath() : "";
-                TextureData texture = loadTextureFile(*sink.specGlossPath);
+                // Our specular-glossiness models all wear the squirrel's fur, whatever image they name.
+                if (!sink.specularGlossinessPath)
+                    sink.specularGlossinessPath = sink.options.specularGlossinessTexturePath ? sink.options.specularGlossinessTexturePath() : "";
+                TextureData texture = loadTextureFile(*sink.specularGlossinessPath);
                 if (!texture.pixels.empty()) {
                     if (sink.fits(texture.pixels.size())) {
                         geometry.textureIndex = static_cast<int32_t>(sink.textures.size());

@@ -21,12 +21,12 @@ class Model;
 }
 
 // The texture a KHR_materials_pbrSpecularGlossiness material gets instead of its diffuse image.
-inline constexpr const char* kSpecGlossTextureAsset = "assets/models/squirrelImage_0.png";
+inline constexpr const char* kSpecularGlossinessTextureAsset = "assets/models/squirrelImage_0.png";
 
 struct ModelLoadOptions {
-    // Path of the spec/gloss diffuse texture on disk, asked for only when a material needs it;
+    // Path of the specular-glossiness diffuse texture on disk, asked for only when a material needs it;
     // no function (or an empty path) means the file is missing and the white fallback is used.
-    std::function<std::string()> specGlossTexturePath;
+    std::function<std::string()> specularGlossinessTexturePath;
     // What one file may add in total. A mesh is read once per node that shows it and a texture is
     // decoded once per primitive that uses it, so a small hostile file could otherwise ask for
     // gigabytes. Primitives past the vertex limit and textures past the byte limit are skipped.

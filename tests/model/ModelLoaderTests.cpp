@@ -281,7 +281,7 @@ TEST(ModelLoader, EmbeddedPngBecomesATextureAndIndicesCountFromTheCallersList) {
     EXPECT_EQ(loaded.geometries[0].baseColorFactor, glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
 }
 
-TEST(ModelLoader, SpecGlossMaterialTakesTheFixedTextureOrFallsBackToWhite) {
+TEST(ModelLoader, SpecularGlossinessMaterialTakesTheFixedTextureOrFallsBackToWhite) {
     TempDir dir;
     const std::vector<uint8_t> fur = makePng(2, 2);
     std::ofstream(dir.path / "fur.png", std::ios::binary).write(reinterpret_cast<const char*>(fur.data()), fur.size());
@@ -292,7 +292,7 @@ TEST(ModelLoader, SpecGlossMaterialTakesTheFixedTextureOrFallsBackToWhite) {
     b.write(dir.path / "model.glb");
 
     ModelLoadOptions withFile;
-    withFile.specGlossTexturePath = [&] { return (dir.path / "fur.png").string(); };
+    withFile.specularGlossinessTexturePath = [&] { return (dir.path / "fur.png").string(); };
     const Loaded found = load(dir.path / "model.glb", withFile);
     ASSERT_EQ(found.textures.size(), 1u);
     EXPECT_EQ(found.textures[0].width, 2);

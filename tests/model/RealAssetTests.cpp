@@ -25,7 +25,7 @@ RealLoad loadAsset(ModelData& model, const std::string& path) {
 
 TEST(RealAssets, FarmSquirrelAndChickenLoadWithoutAnErrorLine) {
     for (const char* asset : {"assets/models/FARM0306.glb", "assets/models/squirrel.glb",
-                              "assets/models/chicken_walkcycle.glb", kSpecGlossTextureAsset}) {
+                              "assets/models/chicken_walkcycle.glb", kSpecularGlossinessTextureAsset}) {
         if (findAsset(asset).empty()) GTEST_SKIP() << asset << " has not been generated yet";
     }
 
