@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Frame-time table for the README: start-up to the first presented frame, and the median time of
+# each step of a steady frame, for the default farm and for crowds of 50 and 500 animals.
+#
+# The game writes one CSV row per frame when HENWARDEN_FRAME_STATS names a file. The game only
+# sees its own four calls, so "acquire" is the gap between the update and the pre-recording, and
+# "submit + present" the gap between the recording and the next update (it holds the event poll).
+# Runs use the fixed clock and spawn seed, and skip the validation layer, which no player runs.
+#
+# Usage: bench/frame_times.sh [build directory, default: build] [frames, default: 120]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+frames="${2:-120}"
+warmup=20
+cd "$root"
+source scripts/display.sh >/dev/null
+
+# scene NAME STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS
+scene() {
+  local name=$1 statics=$2 animated=$3 squirrels=$4
+  local tree
+  tree="$(mktemp -d /tmp/henwarden-bench.XXXXXX)"
+  mkdir -p "$tree/assets/settings"
+  : > "$tree/CMakeLists.txt"
+  cp "$build/henwarden" "$tree/"
+  ln -s "$root/assets/models" "$tree/assets/models"
+  ln -s "$root/assets/shaders" "$tree/assets/shaders"
+  cp assets/settings/camera_front.ini assets/settings/renderer_standard.ini "$tree/assets/settings/"
+  # A long round: no round may end (and skip its frame's drawing) while we measure.
+  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
+    "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
+  if ! HENWARDEN_FRAME_STATS="$tree/stats.csv" VK_LOADER_LAYERS_DISABLE='*validation*' \
+      "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 > "$tree/output.txt" 2>&1; then
+    # Keep the table whole: a scene that cannot run (out of memory, say) gets a row that says so.
+    tail -5 "$tree/output.txt" >&2
+    echo "| $name | $((statics + animated + squirrels)) | the run failed | | | | | | | | |"
+    rm -rf "$tree"
+    return
+  fi
+  python3 - "$tree/stats.csv" "$name" "$((statics + animated + squirrels))" "$warmup" <<'PY'
+import csv, statistics, sys
+path, name, animals, warmup = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+startup = None
+rows = []
+with open(path) as f:
+    for line in f:
+        if line.startswith("# startup_to_first_present_ms="):
+            startup = float(line.split("=", 1)[1])
+    f.seek(0)
+    rows = [r for r in csv.DictReader(l for l in f if not l.startswith("#"))]
+# Skip the warm-up frames and the last one, whose present is not followed by another update.
+steady = [r for r in rows[warmup:-1] if r["drawn"] == "1"]
+def median(key):
+    return statistics.median(float(r[key]) for r in steady)
+columns = ["update_ms", "acquire_ms", "fill_ms", "shadow_ms", "start_recording_ms", "record_ms",
+           "submit_present_poll_ms"]
+medians = [median(c) for c in columns]
+total = statistics.median(sum(float(r[c]) for c in columns) for r in steady)
+cells = [name, str(animals), "%.0f" % startup if startup is not None and startup >= 0 else "n/a"]
+cells += ["%.2f" % m for m in medians] + ["%.1f" % total]
+print("| " + " | ".join(cells) + " |")
+PY
+  rm -rf "$tree"
+}
+
+echo "| scene | animals | start-up to first frame (ms) | update | acquire | uniform fill | shadow submit + wait | start recording | record | submit + present + poll | frame (ms) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+scene "default farm" 4 1 1
+scene "50 animals" 40 5 5
+scene "500 animals" 400 50 50
