@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+constexpr float kMaxShownSeconds = 1.0e9f;
+}  // namespace
+
 RoundState startRoundState(float roundLength, int chickenTotal)
 {
+    // "time = nan" in the settings file would otherwise give a round that neither runs out nor
+    // counts down; treat it like no time at all, which the player notices at once.
+    if (std::isnan(roundLength)) roundLength = 0.0f;
     RoundState state;
     state.remainingTime = roundLength;
     state.countdownTimer = 0.0f;
@@ -43,8 +50,9 @@ RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int 
     }
 
     if (state.countdownTimer <= 0.0f) {
-        // lround rounds halves away from zero, which is what the player expects to read.
-        const int seconds = static_cast<int>(std::lround(std::max(state.remainingTime, 0.0f)));
+        // lround rounds halves away from zero, which is what the player expects to read. The cap
+        // keeps an endless round (time = inf) printable.
+        const int seconds = static_cast<int>(std::lround(std::clamp(state.remainingTime, 0.0f, kMaxShownSeconds)));
         result.countdownSeconds = seconds;
         // Every ten seconds while there is time to spare, every second near the end.
         state.countdownTimer += seconds > 10 ? 10.0f : 1.0f;

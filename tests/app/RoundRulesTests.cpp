@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,7 @@ TEST(RoundRules, CountdownRoundsHalvesAwayFromZero)
         {10.0f, 0.5f, 10, 1.0f},   // 9.5 shows 10, and from 10 on the lines come every second
         {0.75f, 0.25f, 1, 1.0f},
         {0.25f, 0.125f, 0, 1.0f},
+        {INFINITY, 0.5f, 1000000000, 10.0f},  // an endless round shows a capped count, never garbage
     };
     for (const Case& c : cases) {
         RoundState state = startRoundState(100.0f, 1);
@@ -132,13 +134,15 @@ TEST(RoundRules, HoldingRestartsOnceAndEachNewPressRestartsAgain)
     EXPECT_EQ(restartFrames, (std::vector<int>{0, 250}));
 }
 
-TEST(RoundRules, ZeroRoundLengthLosesEveryFrame)
+TEST(RoundRules, ZeroOrUnreadableRoundLengthLosesEveryFrame)
 {
-    RoundState state = startRoundState(0.0f, 5);
-    for (int frame = 0; frame < 5; ++frame) {
-        const RoundStepResult step = stepRound(state, 0.016f, false, 0, false);
-        EXPECT_EQ(step.end, RoundEnd::Lost) << frame;
-        EXPECT_EQ(state.remainingTime, 0.0f);
+    for (float length : {0.0f, NAN}) {
+        RoundState state = startRoundState(length, 5);
+        for (int frame = 0; frame < 5; ++frame) {
+            const RoundStepResult step = stepRound(state, 0.016f, false, 0, false);
+            EXPECT_EQ(step.end, RoundEnd::Lost) << length << " frame " << frame;
+            EXPECT_EQ(state.remainingTime, 0.0f) << length;
+        }
     }
 }
 
