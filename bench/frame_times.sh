@@ -31,7 +31,7 @@ scene() {
   printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
     "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
   if ! HENWARDEN_FRAME_STATS="$tree/stats.csv" VK_LOADER_LAYERS_DISABLE='*validation*' \
-      "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 > "$tree/output.txt" 2>&1; then
+      timeout 900 "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 > "$tree/output.txt" 2>&1; then
     # Keep the table whole: a scene that cannot run (out of memory, say) gets a row that says so.
     tail -5 "$tree/output.txt" >&2
     echo "| $name | $((statics + animated + squirrels)) | the run failed | | | | | | | | |"

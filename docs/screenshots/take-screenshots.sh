@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Plays the game headless with scripted input and saves the README's screenshots here.
+# Each shot runs in a private copy of the game (its own window.ini; models and shaders linked),
+# with the fixed clock and a fixed spawn seed, so the same build gives the same pictures.
+# Usage: docs/screenshots/take-screenshots.sh [build directory, default: build]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+cd "$root"
+source scripts/display.sh >/dev/null
+
+# shot NAME FRAMES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS SCRIPT
+shot() {
+  local name=$1 frames=$2 statics=$3 animated=$4 squirrels=$5 script=$6
+  local tree
+  tree="$(mktemp -d /tmp/henwarden-shot.XXXXXX)"
+  mkdir -p "$tree/assets/settings"
+  : > "$tree/CMakeLists.txt"
+  cp "$build/henwarden" "$tree/"
+  ln -s "$root/assets/models" "$tree/assets/models"
+  ln -s "$root/assets/shaders" "$tree/assets/shaders"
+  cp assets/settings/camera_front.ini assets/settings/renderer_standard.ini "$tree/assets/settings/"
+  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\n' \
+    "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
+  printf '%b' "$script" > "$tree/input.txt"
+  if ! "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 \
+      --input "$tree/input.txt" --filename "$here/$name.png" > "$tree/output.txt" 2>&1; then
+    cat "$tree/output.txt"
+    echo "the $name shot failed" >&2
+    exit 1
+  fi
+  rm -rf "$tree"
+  echo "wrote $here/$name.png"
+}
+
+# Seed 2887 drops the first chicken to spawn in front of the pen's open gate; the player starts
+# looking along +x, and 900 pixels of mouse motion turn him a quarter to face the pen and barn.
+shot farm 8 4 1 1 '1 mouse 900 200\n'
+shot wireframe 8 4 1 1 '1 mouse 900 200\n1 down F1\n2 up F1\n'
+shot normals 8 4 1 1 '1 mouse 900 200\n1 down N\n2 up N\n'
+shot chicken 101 1 0 0 '1 mouse 900 320\n75 down W\n100 up W\n'
+shot carried 104 1 0 0 '1 mouse 900 250\n75 down W\n94 up W\n96 down E\n97 up E\n100 mouse 0 -250\n'
+shot walking-chicken 108 0 1 0 '1 mouse 900 320\n75 down W\n100 up W\n'
+shot squirrel 200 1 0 1 '1 mouse -900 250\n'
+# The farm is drawn untextured and carries no texture coordinates; the squirrel's fur does.
+shot texcoords 200 1 0 1 '1 mouse -900 250\n1 down T\n2 up T\n'
