@@ -349,6 +349,8 @@ TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
     EXPECT_EQ(countLines(run.output, "*** You WIN! ***"), 1) << run.output;
     EXPECT_EQ(countLines(run.output, "*** You LOOSE! ***"), 0) << run.output;
     EXPECT_EQ(countLines(run.output, "*** Restarting... ***"), 0) << run.output;
+    // Picking up, carrying and the round's reset and respawn stay within the rules of Vulkan too.
+    EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
     // The pen counts the chicken while it is still carried, and the last chicken ends the round in
     // that same frame, before any count line could show it; the next round starts in full.
     EXPECT_TRUE(containsLines(run.output, {"0 / 1 Chickens collected!", "*** You WIN! ***", "You have 120 seconds left!"}))
@@ -393,6 +395,7 @@ TEST(Screenshots, RenderTogglesEachChangeTheLook)
         TestGame game(std::string("game-look-") + shot.name, Window{256, 256});
         const GameRun run = game.play(4, 11, view + shot.keys, "shot.png");
         ASSERT_EQ(run.exitCode, 0) << shot.name << "\n" << run.output;
+        EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << shot.name << "\n" << run.output;
         shot.image = game.image("shot.png");
         ASSERT_GT(shot.image.width, 0) << shot.name;
     }
@@ -451,6 +454,7 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find("LOG:     About to hot-reload"), std::string::npos) << c.what << "\n" << run.output;
         EXPECT_TRUE(containsLines(run.output, {"Thank you for playing! :)"})) << c.what << "\n" << run.output;
+        EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << c.what << "\n" << run.output;
         const bool compileError = run.output.find("ERROR:   Failed to") != std::string::npos;
         EXPECT_EQ(compileError, !c.reloads) << c.what << "\n" << run.output;
         const RgbaImage image = game.image("shot.png");
