@@ -69,20 +69,14 @@ float sunVisibility(float nDotL)
 
 void main()
 {
+    // No branch here depends on a uniform: lavapipe specialises a shader for the values of the
+    // uniforms it branches on and compiles it again for every mesh's buffers (hundreds of
+    // milliseconds and tens of megabytes a frame). The texture switch and the debug views select
+    // their colour arithmetically instead.
     vec3 normal = normalize(inNormal);
-    if (ub_model.showNormals != 0) {
-        outColor = vec4(normal * 0.5 + 0.5, 1.0);
-        return;
-    }
-    if (ub_model.showTexCoords != 0) {
-        outColor = vec4(inTexCoord, 0.0, 1.0);
-        return;
-    }
-
-    vec4 base = ub_material.baseColorFactor * vec4(inColor, 1.0);
-    if (ub_material.useTexture != 0) {
-        base *= texture(meshTexture, inTexCoord);
-    }
+    float textured = float(ub_material.useTexture != 0);
+    vec4 base = ub_material.baseColorFactor * vec4(inColor, 1.0)
+              * mix(vec4(1.0), texture(meshTexture, inTexCoord), textured);
 
     float ambient = ub_model.lightingFactors.x;
     float diffuse = ub_model.lightingFactors.y;
@@ -111,5 +105,10 @@ void main()
         highlight += specular * pow(max(dot(normal, normalize(toLamp + toEye)), 0.0), shininess) * lampColor;
     }
 
-    outColor = ub_model.tint * vec4(base.rgb * lightSum + highlight, base.a);
+    vec4 shaded = ub_model.tint * vec4(base.rgb * lightSum + highlight, base.a);
+    // The debug views: normals win over texture coordinates when both are on.
+    float showNormals = float(ub_model.showNormals != 0);
+    float showTexCoords = float(ub_model.showTexCoords != 0);
+    vec4 debugView = mix(vec4(inTexCoord, 0.0, 1.0), vec4(normal * 0.5 + 0.5, 1.0), showNormals);
+    outColor = mix(shaded, debugView, max(showNormals, showTexCoords));
 }
