@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,8 +106,12 @@ GameRun runGame(const fs::path& executable, const std::vector<std::string>& argu
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     for (;;) {
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) break;
+        struct rusage usage {};
+        const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
+        if (done == child) {
+            run.peakMemoryKiB = usage.ru_maxrss;
+            break;
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);

@@ -12,6 +12,7 @@ struct GameRun {
     int exitCode = -1;      // the process's exit status; -1 when it was killed or died by a signal
     bool timedOut = false;  // killed after the time limit
     std::string output;     // standard output and standard error, interleaved as written
+    long peakMemoryKiB = 0;  // the process's largest resident set, from the kernel's accounting
 };
 
 struct GameRunOptions {

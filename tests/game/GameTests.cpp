@@ -297,6 +297,23 @@ TEST(GameStart, DefaultSettingsStartCleanAndOpenTheRound)
     EXPECT_EQ(readTextFile(validationLog), "") << "objects left alive or late validation messages";
 }
 
+// Memory must not grow with the frames played. On lavapipe a shader that branches on a uniform
+// value is compiled again for every mesh's descriptor set, which kept about 30 MB a frame; a
+// short and a longer run of the default scene therefore end with about the same peak.
+TEST(GameStart, MemoryStaysFlatWhileFramesGoBy)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TestGame game("game-memory", Window{800, 800});
+    const GameRun shortRun = game.play(10, 1);
+    const GameRun longRun = game.play(70, 1);
+    ASSERT_EQ(shortRun.exitCode, 0) << shortRun.output;
+    ASSERT_EQ(longRun.exitCode, 0) << longRun.output;
+    ASSERT_GT(shortRun.peakMemoryKiB, 0);
+    // 60 more frames: the old fault added well over a gigabyte; allow noise, not growth.
+    EXPECT_LT(longRun.peakMemoryKiB - shortRun.peakMemoryKiB, 100 * 1024)
+        << "peak " << shortRun.peakMemoryKiB << " KiB after 10 frames, " << longRun.peakMemoryKiB << " KiB after 70";
+}
+
 TEST(GameRounds, EndsOfRoundPrintTheirLineInTheRightFrames)
 {
     SKIP_WITHOUT_DISPLAY();
