@@ -42,29 +42,35 @@ layout(set = 0, binding = 6) uniform sampler2D shadowMap;
 
 layout(location = 0) out vec4 outColor;
 
-// 1 where the sun reaches the point, 0 in full shadow; a 3 x 3 neighbourhood softens the edge.
+const float kShadowFloor = 0.01;  // the shadow pass's floor, as in shadow.vert
+
+// 1 where the sun reaches the point, 0 in full shadow; bilinear over the 2 x 2 nearest texels
+// softens the edge at the price of one gather.
 float sunVisibility(float nDotL)
 {
     vec3 ndc = inLightSpacePosition.xyz / inLightSpacePosition.w;
     vec2 uv = ndc.xy * 0.5 + 0.5;
-    if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0 || ndc.z < 0.0 || ndc.z > 1.0) {
+    if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0 || ndc.z < 0.0) {
         return 1.0;  // outside what the shadow pass saw
     }
     // A fixed part (about 0.04 world units of the light's 59-unit depth range) stops acne on flat
-    // ground; the slope part covers the neighbouring texels read below on tilted roofs. Both stay
+    // surfaces; the slope part covers the neighbouring texels read below on tilted roofs. Both stay
     // far below the height of anything that casts a shadow, so nothing floats off its shadow.
     float slope = sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05);
     float bias = 0.0007 + min(0.0015 * slope, 0.01);
-    ivec2 size = textureSize(shadowMap, 0);
-    ivec2 centre = ivec2(uv * vec2(size));
-    float lit = 0.0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            ivec2 texel = clamp(centre + ivec2(dx, dy), ivec2(0), size - 1);
-            lit += (ndc.z - bias <= texelFetch(shadowMap, texel, 0).r) ? 1.0 : 0.0;
-        }
-    }
-    return lit / 9.0;
+    // The shadow pass stored depth divided by the depth of its floor just above the ground (see
+    // shadow.vert). Points at or below the floor compare against the cleared 1.0 and stay sunlit
+    // unless something above them was drawn.
+    float floorDepth = (ub_model.lightSpace * vec4(0.0, kShadowFloor, 0.0, 1.0)).z;
+    float depth = (ndc.z - bias) / floorDepth;
+
+    vec2 size = vec2(textureSize(shadowMap, 0));
+    vec2 texel = uv * size - 0.5;
+    vec2 corner = floor(texel);
+    vec2 f = texel - corner;
+    // Components: (x0, y1), (x1, y1), (x1, y0), (x0, y0) around the point between the four texels.
+    vec4 lit = vec4(greaterThanEqual(textureGather(shadowMap, (corner + 1.0) / size, 0), vec4(depth)));
+    return mix(mix(lit.w, lit.z, f.x), mix(lit.x, lit.y, f.x), f.y);
 }
 
 void main()

@@ -274,10 +274,12 @@ protected:
         gpu = std::make_unique<VulkanTestContext>(VulkanTestOptions{.width = kSize, .height = kSize, .depth = true});
         physics = std::make_unique<PhysicsEngine>();
 
-        // The farm, in its own model space (+y up): a ground square and a slab floating 3 to 4
-        // units above it, so the sun throws the slab's shadow straight down onto the ground.
+        // The farm, in its own model space (+y up): a ground square, a slab floating 3 to 4
+        // units above it, so the sun throws the slab's shadow straight down onto the ground, and
+        // a post standing on the ground.
         farm = {box({-10, -0.5f, -10}, {10, 0, 10}, {0.3f, 0.7f, 0.3f, 1}),
-                box({-1, 3, -1}, {1, 4, 1}, {0.8f, 0.2f, 0.2f, 1})};
+                box({-1, 3, -1}, {1, 4, 1}, {0.8f, 0.2f, 0.2f, 1}),
+                box(kPostLow, kPostHigh, {0.5f, 0.35f, 0.2f, 1})};
         // A round half-unit "chicken" standing on its feet, like the real animals.
         chicken = {sphere(0.25f, {0.9f, 0.9f, 0.9f, 1}, 0.25f)};
         GeometryData skinned = sphere(0.25f, {0.2f, 0.3f, 0.9f, 1});
@@ -371,6 +373,8 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
+    static constexpr glm::vec3 kPostLow{-6.0f, 0.0f, -6.0f};  // farm model space
+    static constexpr glm::vec3 kPostHigh{-5.0f, 2.0f, -5.0f};
     static constexpr glm::vec3 kChickenFeet{-3.0f, -0.75f, 2.0f};
     static constexpr glm::vec3 kChickenCentre{-3.0f, -1.0f, 2.0f};  // model up is world -y
     static constexpr glm::vec3 kSkinnedCentre{3.0f, -1.0f, 2.0f};
@@ -406,6 +410,53 @@ TEST_F(SceneGpu, SunShadowFallsStraightDownAndBothChickensAreDrawn)
     const Pixel blue = pixelAt(image, camera, kSkinnedCentre + glm::vec3(0, -0.24f, 0));
     EXPECT_GT(blue.b, blue.r + 40);
     EXPECT_GT(blue.b, blue.g + 20);
+}
+
+TEST_F(SceneGpu, ShadowMapHoldsWhatStandsOnTheGroundButNotTheGroundItself)
+{
+    drawFrame(cameraAt({0, -8, 6}, -90.0f, 60.0f), RenderToggles{});
+
+    // Paints the shadow map over the frame through the scene's own shadow descriptor set: red
+    // where the shadow pass stored a depth, black where the map still holds its clear value.
+    const std::string vertex = R"(#version 450
+        void main() {
+            vec2 corner = vec2((gl_VertexIndex << 1) & 2, gl_VertexIndex & 2);
+            gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+        })";
+    const std::string fragment = std::string("#version 450\n#define FRAME ") + std::to_string(kSize) + R"(.0
+        layout(set = 0, binding = 1) uniform sampler2D shadowMap;
+        layout(location = 0) out vec4 outColor;
+        void main() {
+            ivec2 texel = ivec2(gl_FragCoord.xy / FRAME * vec2(textureSize(shadowMap, 0)));
+            outColor = vec4(texelFetch(shadowMap, texel, 0).r < 1.0 ? 1.0 : 0.0, 0.0, 0.0, 1.0);
+        })";
+    TvrPipelineDescription description;
+    description.vertexShader = vertex.c_str();
+    description.fragmentShader = fragment.c_str();
+    description.setLayoutBindings = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+    const VkPipeline viewer = tvrCreateGraphicsPipeline(description, true);
+    const std::vector<uint8_t> map = gpu->runFrameAndReadBack([&] {
+        tvrBindDescriptorSetToPipeline(scene.shadow.descriptorSet, viewer);
+        tvrCmdBindPipeline(tvrActiveCommandBuffer(), VK_PIPELINE_BIND_POINT_GRAPHICS, viewer);
+        vkCmdDraw(tvrActiveCommandBuffer(), 3, 1, 0, 0);
+    });
+    tvrDisposeGraphicsPipeline(viewer);
+
+    // Where a farm-model point lands in the map, as the shadow pass projects it.
+    const auto storedDepthAt = [&](glm::vec3 model) {
+        const glm::vec4 clip = scene.lightSpaceMatrix * glm::vec4(model, 1.0f);
+        const int x = std::clamp(int((clip.x * 0.5f + 0.5f) * kSize), 0, int(kSize) - 1);
+        const int y = std::clamp(int((clip.y * 0.5f + 0.5f) * kSize), 0, int(kSize) - 1);
+        return map[(size_t(y) * kSize + size_t(x)) * 4] > 128;
+    };
+    EXPECT_TRUE(storedDepthAt({0, 4, 0})) << "the floating slab casts";
+    EXPECT_TRUE(storedDepthAt((kPostLow + kPostHigh) * 0.5f)) << "a post standing on the ground casts";
+    // The ground lies below the shadow pass's floor: it can shade nothing, and drawing it would
+    // fill most of the map every frame.
+    for (const glm::vec3 ground : {glm::vec3(5, 0, 5), glm::vec3(-8, 0, 3), glm::vec3(0, 0, -8)})
+        EXPECT_FALSE(storedDepthAt(ground)) << ground.x << ", " << ground.z;
 }
 
 TEST_F(SceneGpu, OutlineRimsTheChickenWithoutCoveringIt)
