@@ -14,6 +14,7 @@
 #include "FrameCapture.h"
 #include "Game.h"
 #include "platform/Seams.h"
+#include "platform/MemoryTuning.h"
 #include "settings/CommandLine.h"
 #include "settings/Settings.h"
 #include "tavrin/FrameworkFunctions.h"
@@ -383,6 +384,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
