@@ -96,7 +96,11 @@ void main()
     float sun = nDotL > 0.0 ? sunVisibility(nDotL) : 0.0;
     vec3 sunColor = ub_dirlight.color.rgb;
     vec3 lightSum = ambient * sunColor + diffuse * max(nDotL, 0.0) * sun * sunColor;
-    vec3 highlight = specular * pow(max(dot(normal, normalize(toSun + toEye)), 0.0), shininess) * sun * sunColor;
+    // Highlights fade in over the first few degrees of a light's height above the surface. A hard
+    // cut at zero turns rounding noise into speckles where a light grazes a surface: the lamp
+    // stands in the ground's plane, and the sun shines straight down along every wall.
+    float sunFacing = clamp(nDotL * 8.0, 0.0, 1.0);
+    vec3 highlight = specular * pow(max(dot(normal, normalize(toSun + toEye)), 0.0), shininess) * sun * sunFacing * sunColor;
 
     // The point light.
     vec3 toLamp = ub_pointlight.position.xyz - inWorldPosition;
@@ -107,9 +111,8 @@ void main()
     float nDotP = max(dot(normal, toLamp), 0.0);
     vec3 lampColor = ub_pointlight.color.rgb * falloff;
     lightSum += diffuse * nDotP * lampColor;
-    if (nDotP > 0.0) {
-        highlight += specular * pow(max(dot(normal, normalize(toLamp + toEye)), 0.0), shininess) * lampColor;
-    }
+    float lampFacing = clamp(nDotP * 8.0, 0.0, 1.0);
+    highlight += specular * pow(max(dot(normal, normalize(toLamp + toEye)), 0.0), shininess) * lampFacing * lampColor;
 
     vec4 shaded = ub_model.tint * vec4(base.rgb * lightSum + highlight, base.a);
     // The debug views: normals win over texture coordinates when both are on.

@@ -459,6 +459,37 @@ TEST_F(SceneGpu, ShadowMapHoldsWhatStandsOnTheGroundButNotTheGroundItself)
         EXPECT_FALSE(storedDepthAt(ground)) << ground.x << ", " << ground.z;
 }
 
+TEST_F(SceneGpu, GroundTowardsTheLampIsSmoothWithoutSpeckles)
+{
+    // The lamp stands at the world origin, in the ground's plane, so its light grazes the ground
+    // and its highlight, seen from low down across the ground, is where rounding noise in the
+    // light's angle would show as speckles.
+    const CustomCamera camera = cameraAt({0, -1.2f, 9}, -90.0f, 15.0f);
+    const std::vector<uint8_t> image = drawFrame(camera, RenderToggles{});
+
+    const auto screen = [&](glm::vec3 world) {
+        const glm::vec4 clip = camera.viewProjectionMatrix() * glm::vec4(world, 1.0f);
+        return glm::ivec2((glm::vec2(clip) / clip.w * 0.5f + 0.5f) * float(kSize));
+    };
+    // A patch of sunlit ground between the camera and the lamp, clear of the chickens.
+    const glm::ivec2 low = screen({-2.0f, 0, 6});
+    const glm::ivec2 high = screen({2.0f, 0, 1.6f});
+    ASSERT_LT(low.x + 8, high.x);
+    ASSERT_LT(high.y + 4, low.y);
+    int jumps = 0, pixels = 0;
+    for (int y = high.y; y <= low.y; ++y) {
+        for (int x = low.x; x < high.x; ++x) {
+            const uint8_t* p = &image[(size_t(y) * kSize + size_t(x)) * 4];
+            const uint8_t* right = p + 4;
+            int step = 0;
+            for (int c = 0; c < 3; ++c) step = std::max(step, std::abs(int(p[c]) - int(right[c])));
+            jumps += step > 2;
+            ++pixels;
+        }
+    }
+    EXPECT_EQ(jumps, 0) << "of " << pixels << " pixels";
+}
+
 TEST_F(SceneGpu, OutlineRimsTheChickenWithoutCoveringIt)
 {
     // Level with the static chicken, 1.5 units in front of it.
