@@ -370,6 +370,9 @@ std::vector<MeshRecord> PhysicsEngine::createModelActors(const std::vector<Geome
         }
     };
     if (merge) {
+        // A model that failed to load has no meshes: nothing to carry, so no body (and no error
+        // about a body of no vertices).
+        if (meshes.empty()) return records;
         GeometryData merged = mergeGeometryData(meshes);
         // The animated chicken is drawn at a tenth of its file's size; it collides at that size too.
         if (sameName(name, kNameAnimated))

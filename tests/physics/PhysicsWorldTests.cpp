@@ -78,6 +78,12 @@ TEST_F(PhysicsWorld, MergedModelSharesOneBodyReleasedOnce)
     EXPECT_EQ(engine.world->getNumCollisionObjects(), before);
     EXPECT_EQ(destroyed.size(), 3u);
     for (const MeshRecord& record : records) EXPECT_EQ(record.actor, nullptr);
+
+    // A model that failed to load merges to nothing: no body, no records, no error line.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(engine.createModelActors({}, true, true, 0.1f, glm::vec3(0, -3, 0), kNameChicken).empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(engine.world->getNumCollisionObjects(), before);
 }
 
 TEST_F(PhysicsWorld, UnmergedModelGivesOneNamedBodyPerMesh)
