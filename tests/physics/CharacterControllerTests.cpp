@@ -190,6 +190,8 @@ TEST_F(Player, StepsAndSlopes)
 {
     const std::vector<ObstacleCase> cases = {
         {"0.4 step", worldBox({2, -0.4f, -3}, {20, 0, 3}), true},
+        {"0.48 step, just under the step height", worldBox({2, -0.48f, -3}, {20, 0, 3}), true},
+        {"0.53 ledge, just over it", worldBox({2, -0.53f, -3}, {20, 0, 3}), false},
         {"0.6 ledge", worldBox({2, -0.6f, -3}, {20, 0, 3}), false},
         {"30 degree slope", ramp(30.0f), true},
         {"40 degree slope", ramp(40.0f), true},
