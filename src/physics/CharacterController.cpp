@@ -285,10 +285,9 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
     const bool movesSideways = side.length2() > SIMD_EPSILON * SIMD_EPSILON;
     const btVector3 start = centre;
 
-    // Nothing higher than a step above the ground under the start can be walked onto. Both sides
-    // are capsule support points (contactY), each held the contact offset off its surface, so the
-    // offset cancels; adding it here once made every step 5 cm lower than the step height and a
-    // 0.45 stair a matter of rounding.
+    // Nothing higher than a step above the ground under the start can be walked onto. The limit
+    // and the points compared with it (contactY) are both capsule support points, each held the
+    // contact offset off its surface, so the offset has no part in it.
     const btScalar highestClimbY = start.y() + settings.height * 0.5f + settings.radius - settings.stepOffset;
 
     auto attempt = [&](float step, btVector3& at, Hit& groundHit, bool& touchedGround) {
