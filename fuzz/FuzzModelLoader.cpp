@@ -23,19 +23,22 @@ struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
 
-fs::path& workFolder() {
+fs::path& workFolder()
+{
     static fs::path folder;
     return folder;
 }
 
-void removeWorkFolder() {
+void removeWorkFolder()
+{
     std::error_code ignored;
     if (!workFolder().empty()) fs::remove_all(workFolder(), ignored);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     std::string pattern = (fs::temp_directory_path() / "henwarden-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -53,7 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const fs::path file = workFolder() / "input.glb";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);

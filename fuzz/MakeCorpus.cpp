@@ -16,7 +16,8 @@ using glbtest::json;
 
 namespace {
 
-std::vector<uint8_t> tinyPng() {
+std::vector<uint8_t> tinyPng()
+{
     const uint8_t rgba[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     std::vector<uint8_t> png;
     stbi_write_png_to_func(
@@ -28,7 +29,8 @@ std::vector<uint8_t> tinyPng() {
     return png;
 }
 
-GlbBuilder plainQuad() {
+GlbBuilder plainQuad()
+{
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
     primitive["attributes"]["NORMAL"] = b.addVec3({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
@@ -41,25 +43,27 @@ GlbBuilder plainQuad() {
     return b;
 }
 
-GlbBuilder interleaved() {
+GlbBuilder interleaved()
+{
     GlbBuilder b;
     std::vector<float> packed = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1};
     const int view = b.addView(b.addValues(packed), packed.size() * 4, 32);
     const int indices = b.addData(std::vector<uint8_t>{0, 1, 2}, glbtest::kByte, 3, "SCALAR");
-    b.addMeshNode(json::array({{{"attributes", {{"POSITION", b.addAccessor(view, glbtest::kFloat, 3, "VEC3")},
-                                                {"NORMAL", b.addAccessor(view, glbtest::kFloat, 3, "VEC3", 12)},
-                                                {"TEXCOORD_0", b.addAccessor(view, glbtest::kFloat, 3, "VEC2", 24)}}},
+    b.addMeshNode(json::array({{{"attributes",
+                                 {{"POSITION", b.addAccessor(view, glbtest::kFloat, 3, "VEC3")},
+                                  {"NORMAL", b.addAccessor(view, glbtest::kFloat, 3, "VEC3", 12)},
+                                  {"TEXCOORD_0", b.addAccessor(view, glbtest::kFloat, 3, "VEC2", 24)}}},
                                 {"indices", indices}}}));
     return b;
 }
 
-GlbBuilder skinnedWithAnimation() {
+GlbBuilder skinnedWithAnimation()
+{
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
     primitive["attributes"]["JOINTS_0"] =
         b.addData(std::vector<uint8_t>{0, 1, 0, 0, 0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0}, glbtest::kByte, 4, "VEC4");
-    primitive["attributes"]["WEIGHTS_0"] =
-        b.addVec4({0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 0.25f, 0.75f, 0, 0, 1, 0, 0, 0});
+    primitive["attributes"]["WEIGHTS_0"] = b.addVec4({0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 0.25f, 0.75f, 0, 0, 1, 0, 0, 0});
     b.push("nodes", {{"children", {1}}, {"translation", {0, 1, 0}}});
     b.push("nodes", {{"children", {2}}, {"rotation", {0, 0, 0, 1}}});
     b.push("nodes", {{"scale", {1, 1, 1}}});
@@ -73,16 +77,18 @@ GlbBuilder skinnedWithAnimation() {
     const int times = b.addScalars({0, 0.5f, 1});
     const int moves = b.addVec3({0, 0, 0, 0, 1, 0, 0, 0, 0});
     const int turns = b.addVec4({0, 0, 0, 1, 0, 0.7071f, 0, 0.7071f, 0, 0, 0, 1});
-    b.push("animations", {{"name", "walk"},
-                          {"samplers", json::array({{{"input", times}, {"output", moves}, {"interpolation", "LINEAR"}},
-                                                    {{"input", times}, {"output", turns}, {"interpolation", "STEP"}}})},
-                          {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}},
-                                                    {{"sampler", 1}, {"target", {{"node", 1}, {"path", "rotation"}}}},
-                                                    {{"sampler", 0}, {"target", {{"node", 2}, {"path", "scale"}}}}})}});
+    b.push("animations",
+           {{"name", "walk"},
+            {"samplers", json::array({{{"input", times}, {"output", moves}, {"interpolation", "LINEAR"}},
+                                      {{"input", times}, {"output", turns}, {"interpolation", "STEP"}}})},
+            {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}},
+                                      {{"sampler", 1}, {"target", {{"node", 1}, {"path", "rotation"}}}},
+                                      {{"sampler", 0}, {"target", {{"node", 2}, {"path", "scale"}}}}})}});
     return b;
 }
 
-GlbBuilder embeddedPng(bool specularGlossiness) {
+GlbBuilder embeddedPng(bool specularGlossiness)
+{
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
     primitive["attributes"]["TEXCOORD_0"] = b.addVec2({0, 0, 1, 0, 1, 1, 0, 1});
@@ -91,7 +97,8 @@ GlbBuilder embeddedPng(bool specularGlossiness) {
     b.push("images", {{"bufferView", view}, {"mimeType", "image/png"}});
     b.push("textures", {{"source", 0}});
     if (specularGlossiness) {
-        b.push("materials", {{"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 0}}}}}}}});
+        b.push("materials",
+               {{"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 0}}}}}}}});
     } else {
         b.push("materials", {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
     }
@@ -100,7 +107,8 @@ GlbBuilder embeddedPng(bool specularGlossiness) {
     return b;
 }
 
-GlbBuilder externalBuffer() {
+GlbBuilder externalBuffer()
+{
     GlbBuilder b;
     b.doc["buffers"] = json::array({{{"byteLength", 36}, {"uri", "neighbour.bin"}}});
     const int view = b.addView(0, 36);
@@ -110,7 +118,8 @@ GlbBuilder externalBuffer() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 2;

@@ -12,11 +12,13 @@
 namespace {
 
 bool loadInto(ModelData& model, const char* path, std::vector<GeometryData>& geometries,
-              std::vector<TextureData>& textures) {
+              std::vector<TextureData>& textures)
+{
     return loadModel(model, path, geometries, textures);
 }
 
-void BM_LoadFarm(benchmark::State& state) {
+void BM_LoadFarm(benchmark::State& state)
+{
     size_t vertices = 0;
     for (auto _ : state) {
         ModelData model;
@@ -33,7 +35,8 @@ void BM_LoadFarm(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
 }
 
-void BM_LoadAllThreeModels(benchmark::State& state) {
+void BM_LoadAllThreeModels(benchmark::State& state)
+{
     for (auto _ : state) {
         ModelData farmAndSquirrel, chicken;
         std::vector<GeometryData> staticGeometries, chickenGeometries;

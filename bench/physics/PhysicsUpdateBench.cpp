@@ -43,8 +43,8 @@ GeometryData box(glm::vec3 low, glm::vec3 high)
 {
     GeometryData mesh;
     for (int corner = 0; corner < 8; ++corner)
-        mesh.positions.push_back(worldToModel(
-            {corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z}));
+        mesh.positions.push_back(
+            worldToModel({corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z}));
     const uint32_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     for (const auto& f : faces)
         for (uint32_t i : {f[0], f[1], f[2], f[0], f[2], f[3]}) mesh.indices.push_back(i);
@@ -73,10 +73,10 @@ void BM_PhysicsUpdate(benchmark::State& state)
     engine->reseedSpawnGenerator(42u);
     seams::setKeySource([](GLFWwindow*, int key) { return key == GLFW_KEY_W; });
 
-    std::vector<MeshRecord> records = engine->createModelActors({farmGround(), box({10, -4, 10}, {16, 0, 18}),
-                                                                 box({-20, -3, 30}, {-12, 0, 34}),
-                                                                 box({30, -6, -25}, {36, 0, -18})},
-                                                                false, false, 0.1f, glm::vec3(0), kNameFarm);
+    std::vector<MeshRecord> records =
+        engine->createModelActors({farmGround(), box({10, -4, 10}, {16, 0, 18}), box({-20, -3, 30}, {-12, 0, 34}),
+                                   box({30, -6, -25}, {36, 0, -18})},
+                                  false, false, 0.1f, glm::vec3(0), kNameFarm);
     const GeometryData hull = chickenHull();
     for (int i = 0; i < animals; ++i) {
         const char* name = (i % 6 == 5) ? kNameSquirrel : kNameChicken;

@@ -20,11 +20,20 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"ESC", GLFW_KEY_ESCAPE}, {"F1", GLFW_KEY_F1},       {"F2", GLFW_KEY_F2},
-    {"F5", GLFW_KEY_F5},      {"N", GLFW_KEY_N},         {"T", GLFW_KEY_T},
-    {"R", GLFW_KEY_R},        {"E", GLFW_KEY_E},         {"W", GLFW_KEY_W},
-    {"A", GLFW_KEY_A},        {"S", GLFW_KEY_S},         {"D", GLFW_KEY_D},
-    {"SPACE", GLFW_KEY_SPACE}, {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT},
+    {"ESC", GLFW_KEY_ESCAPE},
+    {"F1", GLFW_KEY_F1},
+    {"F2", GLFW_KEY_F2},
+    {"F5", GLFW_KEY_F5},
+    {"N", GLFW_KEY_N},
+    {"T", GLFW_KEY_T},
+    {"R", GLFW_KEY_R},
+    {"E", GLFW_KEY_E},
+    {"W", GLFW_KEY_W},
+    {"A", GLFW_KEY_A},
+    {"S", GLFW_KEY_S},
+    {"D", GLFW_KEY_D},
+    {"SPACE", GLFW_KEY_SPACE},
+    {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT},
     {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
 };
 
@@ -119,8 +128,8 @@ InputScript loadInputScript(const std::string& path)
     if (!file) tvrFatalExit("Could not open the input script '" + path + "'");
     InputScript script = parseInputScript(file);
     for (const InputScriptProblem& problem : script.problems) {
-        tvrReport(kPrefixWarning, "Input script '" + path + "', line " + std::to_string(problem.line) + ": "
-                                      + problem.text + "; line skipped");
+        tvrReport(kPrefixWarning, "Input script '" + path + "', line " + std::to_string(problem.line) + ": " +
+                                      problem.text + "; line skipped");
     }
     return script;
 }
@@ -156,7 +165,8 @@ void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver)
 void startScriptedInput(GLFWwindow* window, InputPlayback& playback)
 {
     activePlayback = &playback;
-    seams::setKeySource([](GLFWwindow*, int key) { return activePlayback != nullptr && activePlayback->isKeyDown(key); });
+    seams::setKeySource(
+        [](GLFWwindow*, int key) { return activePlayback != nullptr && activePlayback->isKeyDown(key); });
     seams::setCursorSource([](GLFWwindow*, double& x, double& y) {
         x = activePlayback != nullptr ? activePlayback->cursorX() : 0.0;
         y = activePlayback != nullptr ? activePlayback->cursorY() : 0.0;

@@ -49,7 +49,7 @@ struct InputScriptProblem {
 };
 
 struct InputScript {
-    std::vector<InputEvent> events;  // in file order
+    std::vector<InputEvent> events;            // in file order
     std::vector<InputScriptProblem> problems;  // malformed lines, each skipped
 };
 

@@ -77,14 +77,12 @@ bool swizzleToRgba(VkFormat format, std::vector<uint8_t>& pixels)
 {
     switch (format) {
     case VK_FORMAT_R8G8B8A8_UNORM:
-    case VK_FORMAT_R8G8B8A8_SRGB:
-        return true;
+    case VK_FORMAT_R8G8B8A8_SRGB: return true;
     case VK_FORMAT_B8G8R8A8_UNORM:
     case VK_FORMAT_B8G8R8A8_SRGB:
         for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -93,20 +91,22 @@ bool writePresentedImagePng(const FrameCaptureSource& source, const std::string&
     const uint32_t width = source.extent.width;
     const uint32_t height = source.extent.height;
     if (source.image == VK_NULL_HANDLE || width == 0 || height == 0) {
-        tvrReport(kPrefixError, "Frame capture: no frame was presented, so there is nothing to write to '" + path + "'");
+        tvrReport(kPrefixError,
+                  "Frame capture: no frame was presented, so there is nothing to write to '" + path + "'");
         return false;
     }
     if ((source.usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) == 0) {
         tvrReport(kPrefixError, "Frame capture: the swapchain images were made without TRANSFER_SRC usage and cannot "
-                                "be copied; nothing written to '" + path + "'");
+                                "be copied; nothing written to '" +
+                                    path + "'");
         return false;
     }
     {
         // Fail before touching the GPU when the pixels could not be written as RGBA anyway.
         std::vector<uint8_t> probe(4);
         if (!swizzleToRgba(source.format, probe)) {
-            tvrReport(kPrefixError, "Frame capture: swapchain format " + std::to_string(source.format)
-                                        + " is not an 8-bit RGBA/BGRA format; nothing written to '" + path + "'");
+            tvrReport(kPrefixError, "Frame capture: swapchain format " + std::to_string(source.format) +
+                                        " is not an 8-bit RGBA/BGRA format; nothing written to '" + path + "'");
             return false;
         }
     }

@@ -57,7 +57,7 @@ struct FrameTimes {
 };
 
 struct FrameStats {
-    std::string path;  // empty: off
+    std::string path;                     // empty: off
     double processAgeAtReference = -1.0;  // ms the process had lived at `reference`, when known
     Clock::time_point reference;
     Clock::time_point assemblyStart, assemblyEnd;
@@ -106,16 +106,16 @@ void writeFrameStats(const FrameStats& stats)
            "submit_present_poll_ms\n";
     for (size_t i = 0; i < stats.frames.size(); ++i) {
         const FrameTimes& f = stats.frames[i];
-        out << i << ',' << (f.drawn ? 1 : 0) << ',' << f.update << ',' << f.acquire << ',' << f.fill << ','
-            << f.shadow << ',' << f.startRecording << ',' << f.record << ',' << f.presentAndPoll << "\n";
+        out << i << ',' << (f.drawn ? 1 : 0) << ',' << f.update << ',' << f.acquire << ',' << f.fill << ',' << f.shadow
+            << ',' << f.startRecording << ',' << f.record << ',' << f.presentAndPoll << "\n";
     }
 }
 
 struct Game {
     GameContext context;
     SceneRenderResources scene;
-    ModelData staticModel;    // farm and squirrel, plus the default texture
-    ModelData animatedModel;  // the walking chicken with its skeleton and clips
+    ModelData staticModel;                         // farm and squirrel, plus the default texture
+    ModelData animatedModel;                       // the walking chicken with its skeleton and clips
     std::vector<ModelInstance> staticInstances;    // squirrels, the farm, static chickens
     std::vector<ModelInstance> animatedInstances;  // animated chickens
     RoundState round;
@@ -241,19 +241,17 @@ void assembleGame(const GameContext& context)
     // Chickens start below the world, so their first transform sync drops each on its own spawn point.
     const glm::vec3 chickenStart(0.0f, 10.0f, 0.0f);
     for (int i = 0; i < animatedChickens; ++i)
-        game.animatedInstances.push_back(createSkinnedModelInstance(instanceContext, kNameAnimated, chickenMeshes,
-                                                                    chickenStart, true, true, density,
-                                                                    scene.dirLightBuffer, scene.pointLightBuffer,
-                                                                    scene.shadowMatrixBuffer));
+        game.animatedInstances.push_back(
+            createSkinnedModelInstance(instanceContext, kNameAnimated, chickenMeshes, chickenStart, true, true, density,
+                                       scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
     // The skinned chicken scales itself in its model matrix; the static one is drawn from
     // positions already at a tenth of the file's size.
     for (GeometryData& mesh : chickenMeshes)
         for (glm::vec3& position : mesh.positions) position *= 0.1f;
     for (int i = 0; i < staticChickens; ++i)
-        game.staticInstances.push_back(createStaticModelInstance(instanceContext, kNameChicken, chickenMeshes,
-                                                                 chickenStart, true, true, false, density,
-                                                                 scene.dirLightBuffer, scene.pointLightBuffer,
-                                                                 scene.shadowMatrixBuffer));
+        game.staticInstances.push_back(
+            createStaticModelInstance(instanceContext, kNameChicken, chickenMeshes, chickenStart, true, true, false,
+                                      density, scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
 
     // 10. Camera. Each angle recomputes the basis as it is set.
     const CameraSettings& cameraSettings = context.cameraSettings;
@@ -284,8 +282,7 @@ bool updateGame()
     if (!stats.path.empty()) {
         if (!stats.frames.empty()) {
             stats.frames.back().presentAndPoll = millisecondsBetween(stats.recordEnd, updateStart);
-            if (stats.startupToFirstPresent < 0.0 && stats.frames.back().drawn &&
-                stats.processAgeAtReference >= 0.0)
+            if (stats.startupToFirstPresent < 0.0 && stats.frames.back().drawn && stats.processAgeAtReference >= 0.0)
                 stats.startupToFirstPresent =
                     stats.processAgeAtReference + millisecondsBetween(stats.reference, updateStart);
         }
@@ -309,8 +306,8 @@ bool updateGame()
     // 4. The eye sits 0.7 below the top of the player's capsule (+y is down).
     if (physicsEngine.controller) {
         const glm::dvec3 foot = physicsEngine.controller->footPosition();
-        camera.position = glm::vec3(static_cast<float>(foot.x), static_cast<float>(foot.y + 0.7),
-                                    static_cast<float>(foot.z));
+        camera.position =
+            glm::vec3(static_cast<float>(foot.x), static_cast<float>(foot.y + 0.7), static_cast<float>(foot.z));
     } else {
         camera.position = glm::vec3(0.0f, 0.7f, 0.0f);
     }

@@ -31,8 +31,7 @@ void gameKeyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, 
         std::cout << "CustomCamera is not initialized" << std::endl;
         return;
     }
-    if (applyKeyToToggles(renderToggles, key, action) && window != nullptr)
-        glfwSetWindowShouldClose(window, GLFW_TRUE);
+    if (applyKeyToToggles(renderToggles, key, action) && window != nullptr) glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
 
 void installKeyCallbacks(GLFWwindow* window)

@@ -156,8 +156,8 @@ void createDevice()
     if (device == VK_NULL_HANDLE) tvrFatalExit("No VkDevice created or handle not assigned.");
 
     if (synchronization2) {
-        cmdPipelineBarrier2 = reinterpret_cast<PFN_vkCmdPipelineBarrier2KHR>(
-            vkGetDeviceProcAddr(device, "vkCmdPipelineBarrier2KHR"));
+        cmdPipelineBarrier2 =
+            reinterpret_cast<PFN_vkCmdPipelineBarrier2KHR>(vkGetDeviceProcAddr(device, "vkCmdPipelineBarrier2KHR"));
         if (cmdPipelineBarrier2 == nullptr) {
             std::cout << "Warning: vkCmdPipelineBarrier2KHR not supported, falling back to vkCmdPipelineBarrier."
                       << std::endl;
@@ -179,8 +179,9 @@ void createSwapchain(const VkExtent2D& extent)
     if ((capabilities.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0) {
         swapchainUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
     } else {
-        std::cout << "Warning: Automatic Testing might fail, VK_IMAGE_USAGE_TRANSFER_SRC_BIT image usage is not supported"
-                  << std::endl;
+        std::cout
+            << "Warning: Automatic Testing might fail, VK_IMAGE_USAGE_TRANSFER_SRC_BIT image usage is not supported"
+            << std::endl;
     }
 
     VkSwapchainCreateInfoKHR createInfo{};

@@ -20,8 +20,7 @@ RoundState startRoundState(float roundLength, int chickenTotal)
     return state;
 }
 
-RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int collectedCount,
-                          bool squirrelInPen)
+RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int collectedCount, bool squirrelInPen)
 {
     RoundStepResult result;
 
@@ -78,10 +77,7 @@ const char* roundEndMessage(RoundEnd end)
     return "";
 }
 
-std::string countdownLine(int seconds)
-{
-    return "You have " + std::to_string(seconds) + " seconds left!\n";
-}
+std::string countdownLine(int seconds) { return "You have " + std::to_string(seconds) + " seconds left!\n"; }
 
 std::string collectedLine(int collectedCount, int total)
 {

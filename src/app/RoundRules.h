@@ -24,8 +24,7 @@ struct RoundStepResult {
 RoundState startRoundState(float roundLength, int chickenTotal);
 // One frame of the rules, after the physics update: timers, the R edge, the end decision, and
 // for a round that goes on the countdown. A round end already restores the timers.
-RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int collectedCount,
-                          bool squirrelInPen);
+RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int collectedCount, bool squirrelInPen);
 // True when the collected count differs from the last one printed (and remembers it).
 bool takeCollectedCountChange(RoundState& state, int collectedCount);
 

@@ -16,8 +16,7 @@ constexpr glm::vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 
 CustomCamera camera(glm::vec3(0.0f, 0.0f, 0.0f));
 
-CustomCamera::CustomCamera(glm::vec3 eyePosition)
-    : position(eyePosition)
+CustomCamera::CustomCamera(glm::vec3 eyePosition) : position(eyePosition)
 {
     recomputeBasis();
     initialized = true;

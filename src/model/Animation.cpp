@@ -6,7 +6,8 @@
 
 namespace RuzAdorirUzizoz {
 
-glm::quat slerpNormalized(const glm::quat& q0, const glm::quat& q1In, float a) {
+glm::quat slerpNormalized(const glm::quat& q0, const glm::quat& q1In, float a)
+{
     glm::quat q1 = q1In;
     float c = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
     // q and -q are the same rotation: flip to take the shorter way round.
@@ -39,7 +40,8 @@ glm::quat slerpNormalized(const glm::quat& q0, const glm::quat& q1In, float a) {
 
 void SkeletalAnimation::Start() { currentKeyFrameTime = firstKeyFrameTime; }
 
-void SkeletalAnimation::Update(float dt, Armature::Skeleton& skeleton) {
+void SkeletalAnimation::Update(float dt, Armature::Skeleton& skeleton)
+{
     if (!repeat && currentKeyFrameTime > lastKeyFrameTime) {
         std::cout << "SkeletalAnimation::Update(...): animation is not running" << std::endl;
         return;
@@ -69,35 +71,35 @@ void SkeletalAnimation::Update(float dt, Armature::Skeleton& skeleton) {
             const glm::vec4& A = sampler.values[i];
             const glm::vec4& B = sampler.values[i + 1];
             switch (sampler.interpolation) {
-                case AnimationSampler::LINEAR: {
-                    // Two key frames at the same time would divide zero by zero; take the later one.
-                    const float a = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
-                    if (channel.path == AnimationChannel::ROTATION) {
-                        joint.rotation = slerpNormalized(glm::quat(A.w, A.x, A.y, A.z), glm::quat(B.w, B.x, B.y, B.z), a);
-                    } else {
-                        const glm::vec3 value = glm::vec3(B) * a + glm::vec3(A) * (1.0f - a);
-                        (channel.path == AnimationChannel::TRANSLATION ? joint.translation : joint.scale) = value;
-                    }
-                    break;
+            case AnimationSampler::LINEAR: {
+                // Two key frames at the same time would divide zero by zero; take the later one.
+                const float a = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
+                if (channel.path == AnimationChannel::ROTATION) {
+                    joint.rotation = slerpNormalized(glm::quat(A.w, A.x, A.y, A.z), glm::quat(B.w, B.x, B.y, B.z), a);
+                } else {
+                    const glm::vec3 value = glm::vec3(B) * a + glm::vec3(A) * (1.0f - a);
+                    (channel.path == AnimationChannel::TRANSLATION ? joint.translation : joint.scale) = value;
                 }
-                case AnimationSampler::STEP:
-                    if (channel.path == AnimationChannel::ROTATION) {
-                        joint.rotation = glm::quat(A.w, A.x, A.y, A.z);
-                    } else {
-                        (channel.path == AnimationChannel::TRANSLATION ? joint.translation : joint.scale) = glm::vec3(A);
-                    }
-                    break;
-                case AnimationSampler::CUBICSPLINE:
-                    std::cout << "SkeletalAnimation::Update(...): CubicSpline not implemented yet" << std::endl;
-                    break;
-                default:
-                    break;
+                break;
+            }
+            case AnimationSampler::STEP:
+                if (channel.path == AnimationChannel::ROTATION) {
+                    joint.rotation = glm::quat(A.w, A.x, A.y, A.z);
+                } else {
+                    (channel.path == AnimationChannel::TRANSLATION ? joint.translation : joint.scale) = glm::vec3(A);
+                }
+                break;
+            case AnimationSampler::CUBICSPLINE:
+                std::cout << "SkeletalAnimation::Update(...): CubicSpline not implemented yet" << std::endl;
+                break;
+            default: break;
             }
         }
     }
 }
 
-void SkeletalAnimations::Push(std::shared_ptr<SkeletalAnimation> animation) {
+void SkeletalAnimations::Push(std::shared_ptr<SkeletalAnimation> animation)
+{
     if (!animation) {
         std::cerr << "SkeletalAnimations::Push() - animation is null" << std::endl;
         return;
@@ -106,11 +108,14 @@ void SkeletalAnimations::Push(std::shared_ptr<SkeletalAnimation> animation) {
     animationList.push_back(std::move(animation));
 }
 
-void SkeletalAnimations::SetCurrent(int32_t index) {
-    if (index >= 0 && static_cast<size_t>(index) < animationList.size()) current = animationList[static_cast<size_t>(index)].get();
+void SkeletalAnimations::SetCurrent(int32_t index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < animationList.size())
+        current = animationList[static_cast<size_t>(index)].get();
 }
 
-void SkeletalAnimations::Start(uint32_t index) {
+void SkeletalAnimations::Start(uint32_t index)
+{
     if (index >= animationList.size()) {
         std::cerr << "SkeletalAnimations::Start() - index out of range" << std::endl;
         return;
@@ -119,11 +124,13 @@ void SkeletalAnimations::Start(uint32_t index) {
     current->Start();
 }
 
-void SkeletalAnimations::SetRepeat(bool repeat) {
+void SkeletalAnimations::SetRepeat(bool repeat)
+{
     if (current) current->repeat = repeat;
 }
 
-void SkeletalAnimations::Update(float& dt, Armature::Skeleton& skeleton, int32_t frameCounter) {
+void SkeletalAnimations::Update(float& dt, Armature::Skeleton& skeleton, int32_t frameCounter)
+{
     // The clip advances at most once per counter value, however many meshes share the skeleton.
     if (frameCounter == lastFrameCounter) return;
     lastFrameCounter = frameCounter;

@@ -58,8 +58,8 @@ public:
     void Update(float& dt, Armature::Skeleton& skeleton, int32_t frameCounter);
 
     std::map<std::string, std::shared_ptr<SkeletalAnimation>> animationsByName;  // latest clip of each name
-    std::vector<std::shared_ptr<SkeletalAnimation>> animationList;              // registration order
-    SkeletalAnimation* current = nullptr;                                      // not owning
+    std::vector<std::shared_ptr<SkeletalAnimation>> animationList;               // registration order
+    SkeletalAnimation* current = nullptr;                                        // not owning
     int32_t lastFrameCounter = 1;
 };
 

@@ -7,13 +7,15 @@
 namespace {
 
 // a + b, or false when the sum does not fit: offsets in a hostile file can be anything.
-bool addChecked(size_t a, size_t b, size_t& sum) {
+bool addChecked(size_t a, size_t b, size_t& sum)
+{
     if (a > std::numeric_limits<size_t>::max() - b) return false;
     sum = a + b;
     return true;
 }
 
-bool mulChecked(size_t a, size_t b, size_t& product) {
+bool mulChecked(size_t a, size_t b, size_t& product)
+{
     if (a != 0 && b > std::numeric_limits<size_t>::max() / a) return false;
     product = a * b;
     return true;
@@ -22,7 +24,8 @@ bool mulChecked(size_t a, size_t b, size_t& product) {
 }  // namespace
 
 bool spanOfBufferView(const tinygltf::Model& model, int viewIndex, const unsigned char*& first, size_t& size,
-                      std::string& reason) {
+                      std::string& reason)
+{
     if (viewIndex < 0 || static_cast<size_t>(viewIndex) >= model.bufferViews.size()) {
         reason = "buffer view " + std::to_string(viewIndex) + " does not exist";
         return false;
@@ -36,8 +39,8 @@ bool spanOfBufferView(const tinygltf::Model& model, int viewIndex, const unsigne
     const std::vector<unsigned char>& data = model.buffers[static_cast<size_t>(view.buffer)].data;
     size_t end = 0;
     if (!addChecked(view.byteOffset, view.byteLength, end) || end > data.size()) {
-        reason = "buffer view " + std::to_string(viewIndex) + " runs past the end of buffer " +
-                 std::to_string(view.buffer);
+        reason =
+            "buffer view " + std::to_string(viewIndex) + " runs past the end of buffer " + std::to_string(view.buffer);
         return false;
     }
     first = data.data() + view.byteOffset;
@@ -46,7 +49,8 @@ bool spanOfBufferView(const tinygltf::Model& model, int viewIndex, const unsigne
 }
 
 bool spanOfAccessor(const tinygltf::Model& model, int accessorIndex, size_t readSize, StrideRule rule,
-                    AccessorSpan& span, std::string& reason) {
+                    AccessorSpan& span, std::string& reason)
+{
     span = {};
     if (accessorIndex < 0 || static_cast<size_t>(accessorIndex) >= model.accessors.size()) {
         reason = "accessor " + std::to_string(accessorIndex) + " does not exist";

@@ -8,13 +8,15 @@
 
 namespace {
 
-bool startsWith(const unsigned char* bytes, size_t size, const unsigned char* signature, size_t length) {
+bool startsWith(const unsigned char* bytes, size_t size, const unsigned char* signature, size_t length)
+{
     return size >= length && std::memcmp(bytes, signature, length) == 0;
 }
 
 }  // namespace
 
-bool isDecodableImage(const unsigned char* bytes, size_t size, std::string& reason) {
+bool isDecodableImage(const unsigned char* bytes, size_t size, std::string& reason)
+{
     static const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     static const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF};
     if (bytes == nullptr || !(startsWith(bytes, size, png, sizeof png) || startsWith(bytes, size, jpeg, sizeof jpeg))) {
@@ -38,7 +40,8 @@ bool isDecodableImage(const unsigned char* bytes, size_t size, std::string& reas
     return true;
 }
 
-std::vector<uint8_t> decodeImageRgba8(const unsigned char* bytes, size_t size, int& width, int& height) {
+std::vector<uint8_t> decodeImageRgba8(const unsigned char* bytes, size_t size, int& width, int& height)
+{
     width = 0;
     height = 0;
     if (bytes == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) return {};

@@ -4,7 +4,8 @@
 #include "settings/PathUtils.h"
 
 bool loadModel(ModelData& modelData, const std::string& path, std::vector<GeometryData>& geometries,
-               std::vector<TextureData>& textures) {
+               std::vector<TextureData>& textures)
+{
     ModelLoadOptions options;
     options.specularGlossinessTexturePath = [] { return findAsset(kSpecularGlossinessTextureAsset); };
     // An unsupported extension is refused before the search, as there is nothing to look for.

@@ -30,7 +30,7 @@ struct GpuTexture {
 };
 
 struct ModelData {
-    std::shared_ptr<RuzAdorirUzizoz::Armature::Skeleton> skeleton;     // empty for unskinned files
+    std::shared_ptr<RuzAdorirUzizoz::Armature::Skeleton> skeleton;    // empty for unskinned files
     std::shared_ptr<RuzAdorirUzizoz::SkeletalAnimations> animations;  // empty for unskinned files
     VkDevice device = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;

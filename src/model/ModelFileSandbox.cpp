@@ -14,12 +14,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // tinygltf's own way of taking a file's folder, so we can recognise the joins it makes.
-std::string baseDirOf(const std::string& path) {
+std::string baseDirOf(const std::string& path)
+{
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool isWithin(const fs::path& candidate, const fs::path& folder) {
+bool isWithin(const fs::path& candidate, const fs::path& folder)
+{
     auto c = candidate.begin();
     for (auto f = folder.begin(); f != folder.end(); ++f, ++c) {
         if (f->empty()) continue;  // a trailing separator
@@ -29,7 +31,8 @@ bool isWithin(const fs::path& candidate, const fs::path& folder) {
 }
 
 // The URI part of a path tinygltf built as JoinPath(baseDir or ".", uri); empty if unrecognised.
-bool uriOf(const ModelFileSandbox& sandbox, const std::string& joined, std::string& uri) {
+bool uriOf(const ModelFileSandbox& sandbox, const std::string& joined, std::string& uri)
+{
     for (const std::string& prefix : {sandbox.baseDir, std::string(".")}) {
         if (prefix.empty()) continue;
         const std::string withSlash = prefix.back() == '/' ? prefix : prefix + "/";
@@ -46,7 +49,8 @@ bool uriOf(const ModelFileSandbox& sandbox, const std::string& joined, std::stri
     return false;
 }
 
-bool climbsOrIsAbsolute(const std::string& uri) {
+bool climbsOrIsAbsolute(const std::string& uri)
+{
     if (uri.empty()) return false;
     if (uri[0] == '/' || uri[0] == '\\') return true;
     if (uri.size() >= 2 && uri[1] == ':') return true;  // a drive letter
@@ -61,13 +65,15 @@ bool climbsOrIsAbsolute(const std::string& uri) {
 }
 
 // Whether tinygltf may touch this path at all. Reports each refused path once.
-bool allowed(ModelFileSandbox& sandbox, const std::string& path) {
+bool allowed(ModelFileSandbox& sandbox, const std::string& path)
+{
     if (path.empty()) return false;
     if (path == sandbox.modelPath) return true;
     std::string uri;
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(path), error).lexically_normal();
-    bool ok = !error && !sandbox.folder.empty() && uriOf(sandbox, path, uri) && !climbsOrIsAbsolute(uri) && isWithin(absolute, sandbox.folder);
+    bool ok = !error && !sandbox.folder.empty() && uriOf(sandbox, path, uri) && !climbsOrIsAbsolute(uri) &&
+              isWithin(absolute, sandbox.folder);
     if (ok && fs::exists(absolute, error)) {
         // A symbolic link inside the folder must not lead out of it.
         const fs::path real = fs::canonical(absolute, error);
@@ -85,14 +91,17 @@ bool allowed(ModelFileSandbox& sandbox, const std::string& path) {
 // brackets overflow the stack. No glTF file needs more than a handful of levels.
 constexpr size_t kMaxJsonDepth = 256;
 
-bool jsonNestedTooDeep(const unsigned char* text, size_t size) {
+bool jsonNestedTooDeep(const unsigned char* text, size_t size)
+{
     size_t depth = 0;
     bool inString = false;
     for (size_t i = 0; i < size; ++i) {
         const unsigned char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
@@ -105,7 +114,8 @@ bool jsonNestedTooDeep(const unsigned char* text, size_t size) {
 }
 
 // The JSON of the model file itself: the whole of a .gltf, the first chunk of a .glb.
-bool modelJsonNestedTooDeep(const std::vector<unsigned char>& bytes) {
+bool modelJsonNestedTooDeep(const std::vector<unsigned char>& bytes)
+{
     if (bytes.size() >= 20 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
         uint32_t jsonLength = 0;
         std::memcpy(&jsonLength, bytes.data() + 12, 4);  // little-endian, as on every machine we build for
@@ -114,7 +124,8 @@ bool modelJsonNestedTooDeep(const std::vector<unsigned char>& bytes) {
     return jsonNestedTooDeep(bytes.data(), bytes.size());
 }
 
-bool sandboxFileExists(const std::string& path, void* user) {
+bool sandboxFileExists(const std::string& path, void* user)
+{
     ModelFileSandbox& sandbox = *static_cast<ModelFileSandbox*>(user);
     if (!allowed(sandbox, path)) return false;
     std::error_code error;
@@ -124,7 +135,8 @@ bool sandboxFileExists(const std::string& path, void* user) {
 // No expansion of "~" or environment variables: a URI means exactly what it says.
 std::string sandboxExpandFilePath(const std::string& path, void*) { return path; }
 
-bool sandboxReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+bool sandboxReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user)
+{
     ModelFileSandbox& sandbox = *static_cast<ModelFileSandbox*>(user);
     if (!allowed(sandbox, path)) {
         if (err) *err += "File outside the model's folder refused : " + path + "\n";
@@ -157,14 +169,16 @@ bool sandboxReadWholeFile(std::vector<unsigned char>* out, std::string* err, con
     return true;
 }
 
-bool refuseWriteWholeFile(std::string* err, const std::string& path, const std::vector<unsigned char>&, void*) {
+bool refuseWriteWholeFile(std::string* err, const std::string& path, const std::vector<unsigned char>&, void*)
+{
     if (err) *err += "Writing is not allowed while loading a model : " + path + "\n";
     return false;
 }
 
 }  // namespace
 
-void initModelFileSandbox(ModelFileSandbox& sandbox, const std::string& modelPath) {
+void initModelFileSandbox(ModelFileSandbox& sandbox, const std::string& modelPath)
+{
     sandbox.modelPath = modelPath;
     sandbox.baseDir = baseDirOf(modelPath);
     std::error_code error;
@@ -173,7 +187,8 @@ void initModelFileSandbox(ModelFileSandbox& sandbox, const std::string& modelPat
     sandbox.refusedPaths.clear();
 }
 
-void installModelFileSandbox(tinygltf::TinyGLTF& loader, ModelFileSandbox& sandbox) {
+void installModelFileSandbox(tinygltf::TinyGLTF& loader, ModelFileSandbox& sandbox)
+{
     tinygltf::FsCallbacks callbacks{};
     callbacks.FileExists = &sandboxFileExists;
     callbacks.ExpandFilePath = &sandboxExpandFilePath;

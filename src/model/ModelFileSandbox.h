@@ -13,10 +13,10 @@ class TinyGLTF;
 }
 
 struct ModelFileSandbox {
-    std::string modelPath;                // the file being loaded, as given to tinygltf
-    std::filesystem::path folder;         // its folder, absolute and normalised
-    std::string baseDir;                  // the folder as tinygltf spells it when joining URIs
-    std::set<std::string> refusedPaths;   // reported once each
+    std::string modelPath;               // the file being loaded, as given to tinygltf
+    std::filesystem::path folder;        // its folder, absolute and normalised
+    std::string baseDir;                 // the folder as tinygltf spells it when joining URIs
+    std::set<std::string> refusedPaths;  // reported once each
 };
 
 // Points sandbox at the folder of modelPath.

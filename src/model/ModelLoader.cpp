@@ -21,7 +21,8 @@ namespace {
 enum class FileKind { ascii, binary };
 
 // Only the exact, lower-case extensions are glTF to us; the text from the last '.' on.
-std::optional<FileKind> fileKindOf(const std::string& path) {
+std::optional<FileKind> fileKindOf(const std::string& path)
+{
     const size_t dot = path.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
     if (extension == ".gltf") return FileKind::ascii;
@@ -40,7 +41,8 @@ struct ImageHookContext {
 // size limit to RGBA8 and refuses anything else with a message, but always returns true: one bad
 // image must not make the whole model fail.
 bool decodeEmbeddedImage(tinygltf::Image* image, const int imageIndex, std::string*, std::string*, int, int,
-                         const unsigned char* bytes, int size, void* user) {
+                         const unsigned char* bytes, int size, void* user)
+{
     const ImageHookContext& context = *static_cast<const ImageHookContext*>(user);
     image->image.clear();
     image->width = 0;
@@ -80,14 +82,16 @@ struct PrimitiveSource {
     const std::string& meshName;
 };
 
-std::ostream& describe(std::ostream& out, const PrimitiveSource& source) {
+std::ostream& describe(std::ostream& out, const PrimitiveSource& source)
+{
     return out << "mesh " << source.meshIndex << " \"" << source.meshName << "\" in " << source.file;
 }
 
 // The accessor of a named attribute; nullopt when the primitive has none, or (with one report
 // line) when it cannot be read readSize bytes at a time. Either way the attribute counts as absent.
 std::optional<AccessorSpan> attributeSpan(const PrimitiveSource& source, const tinygltf::Primitive& primitive,
-                                          const char* name, size_t readSize) {
+                                          const char* name, size_t readSize)
+{
     const auto found = primitive.attributes.find(name);
     if (found == primitive.attributes.end()) return std::nullopt;
     AccessorSpan span;
@@ -99,7 +103,8 @@ std::optional<AccessorSpan> attributeSpan(const PrimitiveSource& source, const t
     return span;
 }
 
-int componentTypeOf(const tinygltf::Model& gltf, const tinygltf::Primitive& primitive, const char* name) {
+int componentTypeOf(const tinygltf::Model& gltf, const tinygltf::Primitive& primitive, const char* name)
+{
     const auto found = primitive.attributes.find(name);
     if (found == primitive.attributes.end() || found->second < 0 ||
         static_cast<size_t>(found->second) >= gltf.accessors.size())
@@ -109,7 +114,8 @@ int componentTypeOf(const tinygltf::Model& gltf, const tinygltf::Primitive& prim
 
 // Element i of a span as N floats, whatever the accessor declares (the game's files store floats).
 template <int N>
-void readFloats(const AccessorSpan& span, size_t i, float (&out)[N]) {
+void readFloats(const AccessorSpan& span, size_t i, float (&out)[N])
+{
     std::memcpy(out, span.first + i * span.stride, sizeof out);
 }
 
@@ -117,7 +123,8 @@ void readFloats(const AccessorSpan& span, size_t i, float (&out)[N]) {
 // match the positions is cut or padded, with one report line.
 template <typename T>
 void fitToPositions(const PrimitiveSource& source, const char* name, std::vector<T>& list, size_t positions,
-                    const T& padding) {
+                    const T& padding)
+{
     if (list.size() == positions) return;
     describe(std::cerr << "Error: Attribute " << name << " of ", source)
         << " has " << list.size() << " elements for " << positions << " positions; fitted to the positions"
@@ -126,13 +133,15 @@ void fitToPositions(const PrimitiveSource& source, const char* name, std::vector
 }
 
 template <typename T>
-T readUnsigned(const unsigned char* at) {
+T readUnsigned(const unsigned char* at)
+{
     T value;
     std::memcpy(&value, at, sizeof value);
     return value;
 }
 
-void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry) {
+void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry)
+{
     if (primitive.indices < 0) return;
     const tinygltf::Model& gltf = source.gltf;
     if (static_cast<size_t>(primitive.indices) >= gltf.accessors.size()) {
@@ -156,10 +165,10 @@ void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primi
     for (size_t i = 0; i < span.count; ++i) {
         const unsigned char* at = span.first + i * span.stride;
         switch (type) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: indices.push_back(*at); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: indices.push_back(readUnsigned<uint16_t>(at)); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: indices.push_back(readUnsigned<uint32_t>(at)); break;
-            default: std::cerr << "Unsupported index type: " << type << std::endl; break;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: indices.push_back(*at); break;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: indices.push_back(readUnsigned<uint16_t>(at)); break;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: indices.push_back(readUnsigned<uint32_t>(at)); break;
+        default: std::cerr << "Unsupported index type: " << type << std::endl; break;
         }
     }
 
@@ -186,7 +195,8 @@ void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primi
 
 // An extension's "index" member as a texture index: absent means 0, anything that is not a
 // whole number in range means none.
-int textureIndexOf(const tinygltf::Value& textureInfo) {
+int textureIndexOf(const tinygltf::Value& textureInfo)
+{
     if (!textureInfo.IsObject() || !textureInfo.Has("index")) return 0;
     const tinygltf::Value& index = textureInfo.Get("index");
     if (index.IsInt()) return index.Get<int>();
@@ -207,7 +217,8 @@ struct TextureSink {
     bool reportedOverBudget = false;
 
     // Whether a texture of this many bytes still fits in what the file may add.
-    bool fits(size_t bytes) {
+    bool fits(size_t bytes)
+    {
         if (bytes <= options.maxTextureBytes && bytesAdded <= options.maxTextureBytes - bytes) {
             bytesAdded += bytes;
             return true;
@@ -222,7 +233,8 @@ struct TextureSink {
 };
 
 void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry,
-                  TextureSink& sink) {
+                  TextureSink& sink)
+{
     const tinygltf::Model& gltf = source.gltf;
     if (primitive.material < 0) return;
     if (static_cast<size_t>(primitive.material) >= gltf.materials.size()) {
@@ -242,7 +254,8 @@ void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& prim
             if (textureValid && s >= 0 && static_cast<size_t>(s) < gltf.images.size()) {
                 // Our specular-glossiness models all wear the squirrel's fur, whatever image they name.
                 if (!sink.specularGlossinessPath)
-                    sink.specularGlossinessPath = sink.options.specularGlossinessTexturePath ? sink.options.specularGlossinessTexturePath() : "";
+                    sink.specularGlossinessPath =
+                        sink.options.specularGlossinessTexturePath ? sink.options.specularGlossinessTexturePath() : "";
                 TextureData texture = loadTextureFile(*sink.specularGlossinessPath);
                 if (!texture.pixels.empty()) {
                     if (sink.fits(texture.pixels.size())) {
@@ -284,16 +297,17 @@ void readMaterial(const PrimitiveSource& source, const tinygltf::Primitive& prim
 }
 
 // JOINTS_0 and WEIGHTS_0 element sizes for the component types we read.
-size_t fourComponentSize(int componentType) {
+size_t fourComponentSize(int componentType)
+{
     const int size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(componentType));
     return size > 0 ? static_cast<size_t>(size) * 4 : 1;
 }
 
 void readJoints(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry,
-                int32_t jointCount) {
+                int32_t jointCount)
+{
     const int type = componentTypeOf(source.gltf, primitive, "JOINTS_0");
-    const std::optional<AccessorSpan> span =
-        attributeSpan(source, primitive, "JOINTS_0", fourComponentSize(type));
+    const std::optional<AccessorSpan> span = attributeSpan(source, primitive, "JOINTS_0", fourComponentSize(type));
     if (!span) return;
     const size_t positions = geometry.positions.size();
     bool clamped = false;
@@ -329,10 +343,10 @@ void readJoints(const PrimitiveSource& source, const tinygltf::Primitive& primit
     geometry.jointIndices.resize(positions, glm::ivec4(0));
 }
 
-void readWeights(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry) {
+void readWeights(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry)
+{
     const int type = componentTypeOf(source.gltf, primitive, "WEIGHTS_0");
-    const std::optional<AccessorSpan> span =
-        attributeSpan(source, primitive, "WEIGHTS_0", fourComponentSize(type));
+    const std::optional<AccessorSpan> span = attributeSpan(source, primitive, "WEIGHTS_0", fourComponentSize(type));
     if (!span) return;
     for (size_t i = 0; i < span->count; ++i) {
         const unsigned char* at = span->first + i * span->stride;
@@ -356,7 +370,8 @@ void readWeights(const PrimitiveSource& source, const tinygltf::Primitive& primi
 }
 
 GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primitive& primitive, TextureSink& sink,
-                           int32_t jointCount) {
+                           int32_t jointCount)
+{
     GeometryData geometry;
 
     if (const auto span = attributeSpan(source, primitive, "POSITION", 3 * sizeof(float))) {
@@ -419,7 +434,8 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
 
 bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, const std::string& resolvedPath,
                        std::vector<GeometryData>& geometries, std::vector<TextureData>& textures,
-                       const ModelLoadOptions& options) {
+                       const ModelLoadOptions& options)
+{
     // The previous file's skin goes even when this one is refused.
     modelData.skeleton.reset();
     modelData.animations.reset();
@@ -439,7 +455,7 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
     bool loaded = false;
     try {
         loaded = *kind == FileKind::ascii ? loader.LoadASCIIFromFile(&gltf, &error, &warning, resolvedPath)
-                                         : loader.LoadBinaryFromFile(&gltf, &error, &warning, resolvedPath);
+                                          : loader.LoadBinaryFromFile(&gltf, &error, &warning, resolvedPath);
     } catch (const std::exception& exception) {
         // tinygltf indexes some buffers with at(): a malformed file may throw instead of failing.
         loaded = false;
@@ -480,11 +496,13 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
 }
 
 bool loadModelFromFile(ModelData& modelData, const std::string& resolvedPath, std::vector<GeometryData>& geometries,
-                       std::vector<TextureData>& textures, const ModelLoadOptions& options) {
+                       std::vector<TextureData>& textures, const ModelLoadOptions& options)
+{
     return loadModelResolved(modelData, resolvedPath, resolvedPath, geometries, textures, options);
 }
 
-TextureData loadTextureFile(const std::string& path) {
+TextureData loadTextureFile(const std::string& path)
+{
     TextureData texture;
     std::vector<unsigned char> bytes;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -513,7 +531,8 @@ TextureData loadTextureFile(const std::string& path) {
     return texture;
 }
 
-std::vector<uint8_t> decodeGltfTexture(const tinygltf::Model& model, int textureIndex, int& width, int& height) {
+std::vector<uint8_t> decodeGltfTexture(const tinygltf::Model& model, int textureIndex, int& width, int& height)
+{
     width = 0;
     height = 0;
     if (textureIndex < 0 || static_cast<size_t>(textureIndex) >= model.textures.size()) {

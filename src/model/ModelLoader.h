@@ -30,8 +30,8 @@ struct ModelLoadOptions {
     // What one file may add in total. A mesh is read once per node that shows it and a texture is
     // decoded once per primitive that uses it, so a small hostile file could otherwise ask for
     // gigabytes. Primitives past the vertex limit and textures past the byte limit are skipped.
-    size_t maxVertices = size_t(1) << 24;       // the farm has about 20 000
-    size_t maxTextureBytes = size_t(1) << 30;   // RGBA8 bytes; 1 GiB is sixteen 4096 x 4096 textures
+    size_t maxVertices = size_t(1) << 24;      // the farm has about 20 000
+    size_t maxTextureBytes = size_t(1) << 30;  // RGBA8 bytes; 1 GiB is sixteen 4096 x 4096 textures
 };
 
 // Loads "assets/models/..." (found with findAsset): appends one GeometryData per primitive of

@@ -7,7 +7,8 @@
 namespace RuzAdorirUzizoz {
 namespace Armature {
 
-void Skeleton::Update(const glm::mat4& modelMatrix) {
+void Skeleton::Update(const glm::mat4& modelMatrix)
+{
     if (joints.empty()) return;
     for (Joint& joint : joints) {
         joint.localMatrix = glm::translate(glm::mat4(1.0f), joint.translation) * glm::mat4_cast(joint.rotation) *

@@ -17,11 +17,13 @@ using RuzAdorirUzizoz::Armature::Skeleton;
 
 namespace {
 
-bool isNode(const tinygltf::Model& gltf, int node) {
+bool isNode(const tinygltf::Model& gltf, int node)
+{
     return node >= 0 && static_cast<size_t>(node) < gltf.nodes.size();
 }
 
-bool isJointNode(const Skeleton& skeleton, int node) {
+bool isJointNode(const Skeleton& skeleton, int node)
+{
     const auto found = skeleton.nodeToJoint.find(node);
     return found != skeleton.nodeToJoint.end() && found->second >= 0 &&
            static_cast<size_t>(found->second) < skeleton.joints.size();
@@ -30,7 +32,8 @@ bool isJointNode(const Skeleton& skeleton, int node) {
 // The node the joint hierarchy starts at: the skin's own skeleton root when it is one of its
 // joints; otherwise the first joint (in skin order) that no other joint lists as a child; when
 // every joint is somebody's child (a cycle), the first joint.
-int hierarchyRoot(const tinygltf::Model& gltf, const tinygltf::Skin& skin, const Skeleton& skeleton) {
+int hierarchyRoot(const tinygltf::Model& gltf, const tinygltf::Skin& skin, const Skeleton& skeleton)
+{
     if (isJointNode(skeleton, skin.skeleton)) return skin.skeleton;
     std::set<int> children;
     for (const int joint : skin.joints) {
@@ -47,7 +50,8 @@ int hierarchyRoot(const tinygltf::Model& gltf, const tinygltf::Skin& skin, const
 }
 
 void readSampler(const tinygltf::Model& gltf, const std::string& animationName, size_t samplerIndex,
-                 const tinygltf::AnimationSampler& source, AnimationSampler& sampler) {
+                 const tinygltf::AnimationSampler& source, AnimationSampler& sampler)
+{
     if (source.interpolation == "CUBICSPLINE") {
         sampler.interpolation = AnimationSampler::CUBICSPLINE;
     } else if (source.interpolation == "STEP") {
@@ -60,7 +64,8 @@ void readSampler(const tinygltf::Model& gltf, const std::string& animationName, 
     };
 
     const bool inputExists = source.input >= 0 && static_cast<size_t>(source.input) < gltf.accessors.size();
-    if (inputExists && gltf.accessors[static_cast<size_t>(source.input)].componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+    if (inputExists &&
+        gltf.accessors[static_cast<size_t>(source.input)].componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
         std::cerr << "Error: Timestamp buffer is not of type float." << std::endl;
     } else {
         AccessorSpan span;
@@ -74,8 +79,8 @@ void readSampler(const tinygltf::Model& gltf, const std::string& animationName, 
     }
 
     if (source.output < 0 || static_cast<size_t>(source.output) >= gltf.accessors.size()) {
-        std::cerr << "Error: Skipping the values of " << where() << ": accessor " << source.output
-                  << " does not exist" << std::endl;
+        std::cerr << "Error: Skipping the values of " << where() << ": accessor " << source.output << " does not exist"
+                  << std::endl;
         return;
     }
     const int type = gltf.accessors[static_cast<size_t>(source.output)].type;
@@ -99,7 +104,8 @@ void readSampler(const tinygltf::Model& gltf, const std::string& animationName, 
 }
 
 std::shared_ptr<SkeletalAnimation> readAnimation(const tinygltf::Model& gltf, const tinygltf::Animation& source,
-                                                 const Skeleton& skeleton) {
+                                                 const Skeleton& skeleton)
+{
     auto animation = std::make_shared<SkeletalAnimation>(source.name);
     animation->samplers.resize(source.samplers.size());
     for (size_t s = 0; s < source.samplers.size(); ++s) {
@@ -145,7 +151,8 @@ std::shared_ptr<SkeletalAnimation> readAnimation(const tinygltf::Model& gltf, co
 
 }  // namespace
 
-void loadJoint(ModelData& modelData, const tinygltf::Model& gltf, int nodeIndex) {
+void loadJoint(ModelData& modelData, const tinygltf::Model& gltf, int nodeIndex)
+{
     if (!modelData.skeleton) return;
     Skeleton& skeleton = *modelData.skeleton;
     if (!isJointNode(skeleton, nodeIndex) || !isNode(gltf, nodeIndex)) {
@@ -165,11 +172,10 @@ void loadJoint(ModelData& modelData, const tinygltf::Model& gltf, int nodeIndex)
         const tinygltf::Node& source = gltf.nodes[static_cast<size_t>(node)];
         Joint& joint = skeleton.joints[static_cast<size_t>(skeleton.nodeToJoint[node])];
 
-        joint.translation = source.translation.size() == 3
-                                ? glm::vec3(static_cast<float>(source.translation[0]),
-                                            static_cast<float>(source.translation[1]),
-                                            static_cast<float>(source.translation[2]))
-                                : glm::vec3(0.0f);
+        joint.translation = source.translation.size() == 3 ? glm::vec3(static_cast<float>(source.translation[0]),
+                                                                       static_cast<float>(source.translation[1]),
+                                                                       static_cast<float>(source.translation[2]))
+                                                           : glm::vec3(0.0f);
         joint.rotation = source.rotation.size() == 4
                              ? glm::quat(static_cast<float>(source.rotation[3]), static_cast<float>(source.rotation[0]),
                                          static_cast<float>(source.rotation[1]), static_cast<float>(source.rotation[2]))
@@ -208,7 +214,8 @@ void loadJoint(ModelData& modelData, const tinygltf::Model& gltf, int nodeIndex)
     }
 }
 
-void loadSkinsAndAnimations(ModelData& modelData, const tinygltf::Model& gltf) {
+void loadSkinsAndAnimations(ModelData& modelData, const tinygltf::Model& gltf)
+{
     if (gltf.skins.empty()) return;
     modelData.animations = std::make_shared<SkeletalAnimations>();
     modelData.skeleton = std::make_shared<Skeleton>();
@@ -266,8 +273,8 @@ void loadSkinsAndAnimations(ModelData& modelData, const tinygltf::Model& gltf) {
             skeleton.nodeToJoint[node] = static_cast<int32_t>(j);
         }
         if (missingNodes > 0) {
-            std::cerr << "Error: " << missingNodes << " joints of the skin name nodes that do not exist; they keep their rest pose"
-                      << std::endl;
+            std::cerr << "Error: " << missingNodes
+                      << " joints of the skin name nodes that do not exist; they keep their rest pose" << std::endl;
         }
         const int root = hierarchyRoot(gltf, skin, skeleton);
         if (root >= 0) loadJoint(modelData, gltf, root);

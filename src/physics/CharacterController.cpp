@@ -39,8 +39,8 @@ bool triangleNormal(const btCollisionWorld::LocalConvexResult& result, btVector3
     PHY_ScalarType indexType = PHY_INTEGER;
     const int part = result.m_localShapeInfo->m_shapePart;
     const int triangle = result.m_localShapeInfo->m_triangleIndex;
-    mesh->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride, &indexBase,
-                                           indexStride, faceCount, indexType, part);
+    mesh->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride, &indexBase, indexStride,
+                                           faceCount, indexType, part);
     bool ok = false;
     if (vertexType == PHY_FLOAT && indexType == PHY_INTEGER && triangle >= 0 && triangle < faceCount) {
         const auto* indices = reinterpret_cast<const unsigned int*>(indexBase + triangle * indexStride);
@@ -83,8 +83,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
     SweepCallback(const btCollisionObject* self, const btCollisionObject* ignored, const btVector3& motion)
         : self(self), ignored(ignored), direction(motion.normalized()), tie(kTieDistance / motion.length())
-    {
-    }
+    {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
@@ -127,11 +126,10 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
 bool CharacterController::isValid(const CharacterControllerDesc& desc)
 {
-    const bool finite = std::isfinite(desc.position.x) && std::isfinite(desc.position.y) &&
-                        std::isfinite(desc.position.z);
-    return finite && desc.radius > 0.0f && desc.height > 0.0f && desc.contactOffset > 0.0f &&
-           desc.stepOffset >= 0.0f && desc.stepOffset <= desc.height + 2.0f * desc.radius &&
-           desc.slopeLimit >= 0.0f && desc.slopeLimit <= 1.0f;
+    const bool finite =
+        std::isfinite(desc.position.x) && std::isfinite(desc.position.y) && std::isfinite(desc.position.z);
+    return finite && desc.radius > 0.0f && desc.height > 0.0f && desc.contactOffset > 0.0f && desc.stepOffset >= 0.0f &&
+           desc.stepOffset <= desc.height + 2.0f * desc.radius && desc.slopeLimit >= 0.0f && desc.slopeLimit <= 1.0f;
 }
 
 CharacterController::CharacterController(btDiscreteDynamicsWorld& world, const CharacterControllerDesc& desc)
@@ -219,8 +217,7 @@ bool CharacterController::sweep(const btVector3& from, const btVector3& to, Hit&
 // Moves straight along `direction` by up to `distance`, stopping contactOffset short of the first
 // obstacle; the sweep reaches contactOffset further so the capsule settles at exactly that gap.
 // However fast the fall, the sweep covers the whole way, so the ground is never skipped.
-float CharacterController::moveVertical(btVector3& at, float distance, const btVector3& direction,
-                                        Hit* lastHit) const
+float CharacterController::moveVertical(btVector3& at, float distance, const btVector3& direction, Hit* lastHit) const
 {
     if (distance <= 0.0f) return 0.0f;
     const float reach = distance + settings.contactOffset;

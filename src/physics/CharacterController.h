@@ -13,11 +13,11 @@
 
 struct CharacterControllerDesc {
     glm::dvec3 position = glm::dvec3(2.0, -7.0, 5.0);  // capsule centre at creation
-    float radius = 0.3f;          // world units
-    float height = 1.6f;          // length of the cylinder between the two half spheres
-    float contactOffset = 0.05f;  // gap kept between the capsule and what it touches
-    float stepOffset = 0.5f;      // highest ledge walked onto without jumping
-    float slopeLimit = 0.707f;    // cosine of the steepest walkable slope (45 degrees)
+    float radius = 0.3f;                               // world units
+    float height = 1.6f;                               // length of the cylinder between the two half spheres
+    float contactOffset = 0.05f;                       // gap kept between the capsule and what it touches
+    float stepOffset = 0.5f;                           // highest ledge walked onto without jumping
+    float slopeLimit = 0.707f;                         // cosine of the steepest walkable slope (45 degrees)
     float friction = 1.0f;
     float restitution = 0.0f;
 };

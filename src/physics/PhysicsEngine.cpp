@@ -185,8 +185,7 @@ btTransform actorPose(const btRigidBody* body, const btVector3& centreOfMass)
 
 PickFilterCallback::PickFilterCallback(const btVector3& from, const btVector3& to, const btCollisionObject* ignored)
     : btCollisionWorld::ClosestRayResultCallback(from, to), ignoredActor(ignored)
-{
-}
+{}
 
 bool PickFilterCallback::needsCollision(btBroadphaseProxy* proxy) const
 {
@@ -303,8 +302,8 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
 
         const btTransform bodyPose = pose * btTransform(btQuaternion::getIdentity(), storage->centreOfMass);
         storage->motionState = std::make_unique<btDefaultMotionState>(bodyPose);
-        btRigidBody::btRigidBodyConstructionInfo info(storage->mass, storage->motionState.get(),
-                                                      storage->shape.get(), storage->inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(storage->mass, storage->motionState.get(), storage->shape.get(),
+                                                      storage->inertia);
         info.m_friction = 1.0f;
         info.m_restitution = 0.0f;
         storage->body = std::make_unique<btRigidBody>(info);
@@ -430,7 +429,8 @@ namespace {
 // Teleports a body so its actor pose becomes `pose`: world transform, interpolation (so no
 // speed is made up from the jump) and motion state, which is what Bullet reads for kinematic
 // bodies at the next step.
-void placeBody(btDiscreteDynamicsWorld& world, btRigidBody* body, const btTransform& pose, const btVector3& centreOfMass)
+void placeBody(btDiscreteDynamicsWorld& world, btRigidBody* body, const btTransform& pose,
+               const btVector3& centreOfMass)
 {
     const btTransform bodyPose = pose * btTransform(btQuaternion::getIdentity(), centreOfMass);
     body->setWorldTransform(bodyPose);

@@ -71,8 +71,7 @@ public:
     std::vector<MeshRecord> createModelActors(const std::vector<GeometryData>& meshes, bool merge, bool dynamic,
                                               float density, const glm::vec3& position, const char* name);
     // Null (and one report line) when the geometry cannot become a body.
-    btRigidBody* createMeshActor(const GeometryData& geometry, const glm::vec3& position, bool dynamic,
-                                 float density);
+    btRigidBody* createMeshActor(const GeometryData& geometry, const glm::vec3& position, bool dynamic, float density);
     void releaseMeshActor(MeshRecord& record);
 
     // ---- Per frame ----

@@ -118,7 +118,8 @@ ModelInstance createModelInstance(const InstanceContext& context, const char* na
         buffers.model = createNamedUniformBuffer(context.device, sizeof(ModelUniforms), "ub_model", i, name);
         instance.modelUniformBuffers.push_back(buffers.model);
 
-        buffers.material = createNamedUniformBuffer(context.device, sizeof(MaterialUniforms), "materialBuffer", i, name);
+        buffers.material =
+            createNamedUniformBuffer(context.device, sizeof(MaterialUniforms), "materialBuffer", i, name);
         const MaterialUniforms material = makeMaterialUniforms(meshes[i], skinned || textured);
         tvrCopyDataIntoHostCoherentBuffer(buffers.material, &material, sizeof(material));
         instance.materialBuffers.push_back(buffers.material);
@@ -135,8 +136,7 @@ ModelInstance createModelInstance(const InstanceContext& context, const char* na
                                                           skinned ? context.skinnedLayout : context.staticLayout);
         instance.descriptorSets.push_back(set);
 
-        const GpuTexture* texture =
-            chooseMeshTexture(textures, textured && !skinned, meshes[i].textureIndex, i);
+        const GpuTexture* texture = chooseMeshTexture(textures, textured && !skinned, meshes[i].textureIndex, i);
         writeDescriptorSet(context, set, skinned, buffers, lights, texture);
     }
     return instance;
@@ -152,10 +152,7 @@ void destroyBuffers(std::vector<VkBuffer>& buffers)
     buffers.clear();
 }
 
-bool usable(const GpuTexture& texture)
-{
-    return texture.view != VK_NULL_HANDLE && texture.sampler != VK_NULL_HANDLE;
-}
+bool usable(const GpuTexture& texture) { return texture.view != VK_NULL_HANDLE && texture.sampler != VK_NULL_HANDLE; }
 
 }  // namespace
 

@@ -44,8 +44,8 @@ InstanceContext makeInstanceContext(const SceneRenderResources& scene, const Mod
 
 ModelInstance createStaticModelInstance(const InstanceContext& context, const char* name,
                                         const std::vector<GeometryData>& meshes, const glm::vec3& position,
-                                        bool dynamic, bool merge, bool textured, float density,
-                                        VkBuffer dirLight, VkBuffer pointLight, VkBuffer shadowMatrix);
+                                        bool dynamic, bool merge, bool textured, float density, VkBuffer dirLight,
+                                        VkBuffer pointLight, VkBuffer shadowMatrix);
 ModelInstance createSkinnedModelInstance(const InstanceContext& context, const char* name,
                                          const std::vector<GeometryData>& meshes, const glm::vec3& position,
                                          bool dynamic, bool merge, float density, VkBuffer dirLight,

@@ -31,7 +31,7 @@ constexpr VkCullModeFlags kCullModes[] = {VK_CULL_MODE_NONE, VK_CULL_MODE_BACK_B
 // above the farm. Kept as bit patterns so the matrix is the same on every compiler.
 const float kLightDepthScale = std::bit_cast<float>(0xBC8B154Cu);   // -1 / 58.9
 const float kLightDepthOffset = std::bit_cast<float>(0xBADE887Au);  // -0.1 / 58.9
-constexpr float kLightMargin = 11.0f;  // room around the farm so its edge is never clipped
+constexpr float kLightMargin = 11.0f;                               // room around the farm so its edge is never clipped
 
 VkDescriptorSetLayoutBinding binding(uint32_t number, VkDescriptorType type, VkShaderStageFlags stages)
 {
@@ -50,9 +50,9 @@ std::vector<VkVertexInputBindingDescription> vertexBindings(uint32_t streamCount
 
 std::vector<VkVertexInputAttributeDescription> vertexAttributes(uint32_t streamCount)
 {
-    static constexpr VkFormat kFormats[] = {VK_FORMAT_R32G32B32_SFLOAT,    VK_FORMAT_R32G32B32_SFLOAT,
-                                            VK_FORMAT_R32G32_SFLOAT,       VK_FORMAT_R32G32B32_SFLOAT,
-                                            VK_FORMAT_R32G32B32A32_SINT,   VK_FORMAT_R32G32B32A32_SFLOAT};
+    static constexpr VkFormat kFormats[] = {VK_FORMAT_R32G32B32_SFLOAT,  VK_FORMAT_R32G32B32_SFLOAT,
+                                            VK_FORMAT_R32G32_SFLOAT,     VK_FORMAT_R32G32B32_SFLOAT,
+                                            VK_FORMAT_R32G32B32A32_SINT, VK_FORMAT_R32G32B32A32_SFLOAT};
     std::vector<VkVertexInputAttributeDescription> attributes;
     for (uint32_t i = 0; i < streamCount; ++i) {
         attributes.push_back({i, i, kFormats[i], 0});
@@ -91,8 +91,8 @@ VkDescriptorSetLayout createSetLayout(VkDevice device, const std::vector<VkDescr
 
 VkBuffer createLightBuffer(VkDevice device, const char* name, const void* data, VkDeviceSize size)
 {
-    VkBuffer buffer = tvrCreateHostCoherentBufferWithBackingMemory(
-        size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+    VkBuffer buffer = tvrCreateHostCoherentBufferWithBackingMemory(size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT |
+                                                                             VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     setBufferDebugName(device, buffer, name);
     tvrCopyDataIntoHostCoherentBuffer(buffer, data, size);
     return buffer;
@@ -143,8 +143,8 @@ void createShadowImage(ShadowMapResources& shadow, VkDevice device, VkPhysicalDe
     viewInfo.image = shadow.image;
     viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
     viewInfo.format = VK_FORMAT_D16_UNORM;
-    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                           VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                           VK_COMPONENT_SWIZZLE_IDENTITY};
     viewInfo.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
     if (vkCreateImageView(device, &viewInfo, nullptr, &shadow.view) != VK_SUCCESS) {
         std::cerr << "Failed to create image view!" << std::endl;
@@ -401,20 +401,11 @@ void createShadowPipeline(ShadowMapResources& shadow, VkDevice device)
 
 // ---- Pure pieces ---------------------------------------------------------------------------------
 
-int pipelineVariantIndex(int wireframeMode, int cullingMode)
-{
-    return wireframeMode * 3 + cullingMode;
-}
+int pipelineVariantIndex(int wireframeMode, int cullingMode) { return wireframeMode * 3 + cullingMode; }
 
-VkPolygonMode polygonModeForIndex(int wireframeMode)
-{
-    return kPolygonModes[wireframeMode];
-}
+VkPolygonMode polygonModeForIndex(int wireframeMode) { return kPolygonModes[wireframeMode]; }
 
-VkCullModeFlags cullModeForIndex(int cullingMode)
-{
-    return kCullModes[cullingMode];
-}
+VkCullModeFlags cullModeForIndex(int cullingMode) { return kCullModes[cullingMode]; }
 
 std::vector<VkDescriptorSetLayoutBinding> objectBindingList()
 {
@@ -481,8 +472,8 @@ glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes)
     glm::vec2 viewLow(std::numeric_limits<float>::max());
     glm::vec2 viewHigh(-std::numeric_limits<float>::max());
     for (int corner = 0; corner < 8; ++corner) {
-        const glm::vec4 p((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
-                          (corner & 4) ? high.z : low.z, 1.0f);
+        const glm::vec4 p((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z,
+                          1.0f);
         const glm::vec4 q = view * p;
         viewLow = glm::min(viewLow, glm::vec2(q));
         viewHigh = glm::max(viewHigh, glm::vec2(q));
@@ -556,8 +547,7 @@ void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device
 void createLightBuffers(SceneRenderResources& scene, VkDevice device, const std::vector<GeometryData>& farmMeshes)
 {
     scene.device = device;
-    const DirLightUniforms sun{glm::vec4(0.85f, 0.85f, 0.85f, 0.0f),
-                               glm::normalize(glm::vec4(0.0f, 1.0f, 0.0f, 0.0f))};
+    const DirLightUniforms sun{glm::vec4(0.85f, 0.85f, 0.85f, 0.0f), glm::normalize(glm::vec4(0.0f, 1.0f, 0.0f, 0.0f))};
     scene.dirLightBuffer = createLightBuffer(device, "ub_dirlight", &sun, sizeof(sun));
     const PointLightUniforms lamp{glm::vec4(1.0f, 1.0f, 1.0f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
                                   glm::vec4(1.0f, 0.4f, 0.1f, 0.0f)};

@@ -17,7 +17,7 @@ inline constexpr int kPipelineVariantCount = 6;
 inline constexpr uint32_t kShadowMapSize = 4096;
 
 struct ShadowMapResources {
-    VkImage image = VK_NULL_HANDLE;                  // D16, kShadowMapSize²
+    VkImage image = VK_NULL_HANDLE;  // D16, kShadowMapSize²
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
     VkSampler sampler = VK_NULL_HANDLE;
@@ -26,8 +26,8 @@ struct ShadowMapResources {
     VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
     VkDescriptorSet descriptorSet = VK_NULL_HANDLE;  // freed with the pool
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    VkShaderModule shaderModule = VK_NULL_HANDLE;    // shadow.vert.spv
-    VkPipeline pipeline = VK_NULL_HANDLE;            // our own, not hot-reloaded
+    VkShaderModule shaderModule = VK_NULL_HANDLE;  // shadow.vert.spv
+    VkPipeline pipeline = VK_NULL_HANDLE;          // our own, not hot-reloaded
 };
 
 struct SceneRenderResources {
@@ -79,8 +79,7 @@ glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes);
 // ---- Assembly steps, in order ------------------------------------------------------------------
 void createScenePipelines(SceneRenderResources& scene);
 void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device, uint32_t meshTotal);
-void createLightBuffers(SceneRenderResources& scene, VkDevice device,
-                        const std::vector<GeometryData>& farmMeshes);
+void createLightBuffers(SceneRenderResources& scene, VkDevice device, const std::vector<GeometryData>& farmMeshes);
 void createShadowMap(SceneRenderResources& scene, VkDevice device, VkPhysicalDevice physicalDevice);
 // Both pools may reset their buffers; allocates the one shadow command buffer.
 void createCommandPools(SceneRenderResources& scene, VkDevice device, uint32_t queueFamilyIndex);
@@ -91,6 +90,6 @@ void destroyDescriptorPoolAndLayouts(SceneRenderResources& scene);  // static, s
 void destroyShadowShaderModule(SceneRenderResources& scene);
 void destroyLightBuffers(SceneRenderResources& scene);  // point light, directional light, light-space matrix
 // (textures go here: destroyTextures)
-void destroyCommandPools(SceneRenderResources& scene);   // upload pool; shadow buffer and its pool
+void destroyCommandPools(SceneRenderResources& scene);    // upload pool; shadow buffer and its pool
 void destroyScenePipelines(SceneRenderResources& scene);  // outline, static, skinned; shadow pipeline
-void destroyShadowMap(SceneRenderResources& scene);  // sampler, view, image, memory, framebuffer, pass, layout
+void destroyShadowMap(SceneRenderResources& scene);       // sampler, view, image, memory, framebuffer, pass, layout

@@ -18,10 +18,7 @@ namespace {
 
 const glm::vec4 kLightingFactors(0.1f, 0.7f, 0.1f, 2.0f);  // ambient, diffuse, specular, shininess
 
-bool nameIs(const char* name, const char* expected)
-{
-    return name != nullptr && std::strcmp(name, expected) == 0;
-}
+bool nameIs(const char* name, const char* expected) { return name != nullptr && std::strcmp(name, expected) == 0; }
 
 void writeModelUniforms(ModelUniforms& uniforms, const glm::mat4& model, VkBuffer buffer)
 {
@@ -55,15 +52,9 @@ glm::mat4 animatedChickenModelMatrix(const glm::mat4& pose)
     return glm::scale(model, glm::vec3(0.1f));
 }
 
-int32_t animationFrameCounter(float t)
-{
-    return static_cast<int32_t>(std::trunc(t * 60.0f));
-}
+int32_t animationFrameCounter(float t) { return static_cast<int32_t>(std::trunc(t * 60.0f)); }
 
-bool drawsOutline(const char* name)
-{
-    return nameIs(name, "chicken") || nameIs(name, "squirrel");
-}
+bool drawsOutline(const char* name) { return nameIs(name, "chicken") || nameIs(name, "squirrel"); }
 
 void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances)
 {
@@ -169,20 +160,20 @@ void recordMainPass(const SceneRenderResources& scene, const RenderToggles& togg
 {
     // The toggles only ever hold 0/1 and 0..2; clamping keeps a stray value from indexing past
     // the variant tables.
-    const int variant = pipelineVariantIndex(std::clamp(toggles.wireframeMode, 0, 1),
-                                             std::clamp(toggles.cullingMode, 0, 2));
+    const int variant =
+        pipelineVariantIndex(std::clamp(toggles.wireframeMode, 0, 1), std::clamp(toggles.cullingMode, 0, 2));
 
     for (const ModelInstance& instance : animatedInstances) {
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
-            drawSkinnedGeometry(scene.skinnedPipelines[variant], instance.meshes[i].buffers,
-                                instance.descriptorSets[i], 1);
+            drawSkinnedGeometry(scene.skinnedPipelines[variant], instance.meshes[i].buffers, instance.descriptorSets[i],
+                                1);
         }
     }
     for (const ModelInstance& instance : staticInstances) {
         const bool outlined = drawsOutline(instance.name);
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
-            drawStaticGeometry(scene.staticPipelines[variant], instance.meshes[i].buffers,
-                               instance.descriptorSets[i], 1);
+            drawStaticGeometry(scene.staticPipelines[variant], instance.meshes[i].buffers, instance.descriptorSets[i],
+                               1);
             if (outlined) {
                 drawStaticGeometry(scene.outlinePipeline, instance.meshes[i].buffers, instance.descriptorSets[i], 1);
             }

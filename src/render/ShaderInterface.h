@@ -16,14 +16,14 @@ inline constexpr uint32_t kLocationJointIndices = 4;  // ivec4, skinned only
 inline constexpr uint32_t kLocationJointWeights = 5;  // vec4, skinned only
 
 // ---- Descriptor set 0 of the object pipelines ------------------------------------------------
-inline constexpr uint32_t kBindingModel = 0;       // ModelUniforms
-inline constexpr uint32_t kBindingDirLight = 1;    // DirLightUniforms
-inline constexpr uint32_t kBindingPointLight = 2;  // PointLightUniforms
-inline constexpr uint32_t kBindingTexture = 3;     // the mesh's texture
-inline constexpr uint32_t kBindingMaterial = 4;    // MaterialUniforms
-inline constexpr uint32_t kBindingStaticShadowMatrix = 5;  // mat4, static and outline pipelines
-inline constexpr uint32_t kBindingSkeleton = 5;            // SkeletonUniforms, skinned pipelines
-inline constexpr uint32_t kBindingShadowMap = 6;           // depth of the shadow pass
+inline constexpr uint32_t kBindingModel = 0;                // ModelUniforms
+inline constexpr uint32_t kBindingDirLight = 1;             // DirLightUniforms
+inline constexpr uint32_t kBindingPointLight = 2;           // PointLightUniforms
+inline constexpr uint32_t kBindingTexture = 3;              // the mesh's texture
+inline constexpr uint32_t kBindingMaterial = 4;             // MaterialUniforms
+inline constexpr uint32_t kBindingStaticShadowMatrix = 5;   // mat4, static and outline pipelines
+inline constexpr uint32_t kBindingSkeleton = 5;             // SkeletonUniforms, skinned pipelines
+inline constexpr uint32_t kBindingShadowMap = 6;            // depth of the shadow pass
 inline constexpr uint32_t kBindingSkinnedShadowMatrix = 7;  // mat4, skinned pipelines
 
 // ---- Descriptor set 0 of the shadow pipeline -------------------------------------------------

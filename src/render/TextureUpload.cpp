@@ -27,8 +27,8 @@ void recordLayoutChange(VkCommandBuffer commandBuffer, VkImage image, VkImageLay
 
 // Staging buffer into the image, leaving it ready for sampling. False after a reported failure;
 // the command buffer is freed either way once it exists.
-bool copyThroughCommandBuffer(const TextureData& texture, VkDevice device, VkCommandPool commandPool,
-                              VkQueue queue, VkBuffer staging, VkImage image)
+bool copyThroughCommandBuffer(const TextureData& texture, VkDevice device, VkCommandPool commandPool, VkQueue queue,
+                              VkBuffer staging, VkImage image)
 {
     VkCommandBufferAllocateInfo allocateInfo{};
     allocateInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
@@ -54,8 +54,7 @@ bool copyThroughCommandBuffer(const TextureData& texture, VkDevice device, VkCom
         return fail("Failed to begin command buffer!");
     }
     recordLayoutChange(commandBuffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
-                       VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                       VK_PIPELINE_STAGE_TRANSFER_BIT);
+                       VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
     VkBufferImageCopy region{};
     region.bufferOffset = 0;
     region.bufferRowLength = 0;  // tightly packed
@@ -152,8 +151,8 @@ GpuTexture uploadTexture(const TextureData& texture, VkDevice device, VkCommandP
 
     VkMemoryRequirements requirements{};
     vkGetImageMemoryRequirements(device, result.image, &requirements);
-    result.memory = tvrAllocateMemoryForRequirements(requirements.size, requirements,
-                                                     VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    result.memory =
+        tvrAllocateMemoryForRequirements(requirements.size, requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (result.memory == VK_NULL_HANDLE || vkBindImageMemory(device, result.image, result.memory, 0) != VK_SUCCESS) {
         std::cerr << "Failed to allocate image memory!" << std::endl;
         vkFreeMemory(device, result.memory, nullptr);  // allocated but not bound: nobody else frees it
@@ -176,8 +175,8 @@ GpuTexture uploadTexture(const TextureData& texture, VkDevice device, VkCommandP
     viewInfo.image = result.image;
     viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
     viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                           VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                           VK_COMPONENT_SWIZZLE_IDENTITY};
     viewInfo.subresourceRange = kColourLevel0;
     if (vkCreateImageView(device, &viewInfo, nullptr, &result.view) != VK_SUCCESS) {
         std::cerr << "Failed to create image view!" << std::endl;

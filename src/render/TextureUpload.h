@@ -8,8 +8,8 @@
 
 #include "model/ModelData.h"
 
-void setVulkanHandles(ModelData& model, VkDevice device, VkPhysicalDevice physicalDevice,
-                      VkCommandPool commandPool, VkQueue queue);
+void setVulkanHandles(ModelData& model, VkDevice device, VkPhysicalDevice physicalDevice, VkCommandPool commandPool,
+                      VkQueue queue);
 void uploadTextures(ModelData& model, const std::vector<TextureData>& textures);
 // Blocks until the copy is done; the image is then in SHADER_READ_ONLY_OPTIMAL.
 GpuTexture uploadTexture(const TextureData& texture, VkDevice device, VkCommandPool commandPool, VkQueue queue);

@@ -18,20 +18,20 @@ std::optional<Number> parseNumber(std::string_view text)
     const char* first = text.data();
     const char* last = first + text.size();
     const auto [end, error] = std::from_chars(first, last, value);
-    if (text.empty() || error != std::errc() || end != last)
-        return std::nullopt;
+    if (text.empty() || error != std::errc() || end != last) return std::nullopt;
     return value;
 }
 
 void warnMissingValue(std::string_view option)
 {
-    tvrReport(kPrefixWarning, "Command-line option '" + std::string(option) + "' expects a value but is the last argument; ignored.");
+    tvrReport(kPrefixWarning,
+              "Command-line option '" + std::string(option) + "' expects a value but is the last argument; ignored.");
 }
 
 void warnBadValue(std::string_view option, std::string_view value, std::string_view expected)
 {
-    tvrReport(kPrefixWarning, "Command-line option '" + std::string(option) + "' expects " + std::string(expected)
-                                  + ", got '" + std::string(value) + "'; ignored.");
+    tvrReport(kPrefixWarning, "Command-line option '" + std::string(option) + "' expects " + std::string(expected) +
+                                  ", got '" + std::string(value) + "'; ignored.");
 }
 
 }  // namespace
@@ -43,8 +43,7 @@ void parseCommandLine(CommandLineOptions& options, int argc, const char* const* 
         // Never read past argv: a value option in last place has nothing to take.
         const char* value = (i + 1 < argc) ? argv[i + 1] : nullptr;
         const auto takesValue = [&](std::string_view option) {
-            if (argument != option)
-                return false;
+            if (argument != option) return false;
             if (value == nullptr) {
                 warnMissingValue(option);
                 return false;

@@ -13,14 +13,14 @@ struct CommandLineOptions {
     std::string initRenderer;      // renderer settings file used instead of renderer_standard.ini
 
     // Automatic testing.
-    bool hasFrames = false;        // "--frames N"
-    int frames = 60;               // frames to run before closing as ESC would; never negative
-    bool hasFixedDt = false;       // "--fixed_dt S"
-    float fixedDt = 0.0f;          // seconds the game clock advances per frame; finite, not negative
-    bool hasSeed = false;          // "--seed N"
-    uint32_t seed = 0;             // seed of the spawn random generator
-    bool hasInputFile = false;     // "--input FILE"
-    std::string inputFile;         // scripted keys and mouse motion per frame
+    bool hasFrames = false;     // "--frames N"
+    int frames = 60;            // frames to run before closing as ESC would; never negative
+    bool hasFixedDt = false;    // "--fixed_dt S"
+    float fixedDt = 0.0f;       // seconds the game clock advances per frame; finite, not negative
+    bool hasSeed = false;       // "--seed N"
+    uint32_t seed = 0;          // seed of the spawn random generator
+    bool hasInputFile = false;  // "--input FILE"
+    std::string inputFile;      // scripted keys and mouse motion per frame
 
     bool operator==(const CommandLineOptions&) const = default;
 };

@@ -29,8 +29,7 @@ bool existsQuietly(const fs::path& path)
 // "a/b/" would otherwise climb to "a/b" first and look in the same directory twice.
 fs::path withoutTrailingSeparator(fs::path directory)
 {
-    if (!directory.has_filename() && directory.has_relative_path())
-        directory = directory.parent_path();
+    if (!directory.has_filename() && directory.has_relative_path()) directory = directory.parent_path();
     return directory;
 }
 
@@ -43,14 +42,12 @@ fs::path executableDirectory()
     constexpr DWORD kBufferSize = 1337;
     char buffer[kBufferSize] = {};
     const DWORD length = GetModuleFileNameA(nullptr, buffer, kBufferSize);
-    if (length == 0 || length == kBufferSize)
-        fatalError("Error retrieving executable path on Windows!");
+    if (length == 0 || length == kBufferSize) fatalError("Error retrieving executable path on Windows!");
     return fs::path(std::string(buffer, length)).parent_path();
 #else
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || executable.empty())
-        fatalError("Error retrieving executable path on Windows!");
+    if (error || executable.empty()) fatalError("Error retrieving executable path on Windows!");
     return executable.parent_path();
 #endif
 }
@@ -60,56 +57,41 @@ std::string findAssetFrom(const fs::path& startDirectory, const std::string& rel
     const fs::path wanted(relativePath);
     // Joining an absolute path onto each directory would give the same path at every level
     // and report a bogus ambiguity, so an absolute path is taken as it stands.
-    if (wanted.is_absolute())
-        return existsQuietly(wanted) ? wanted.string() : std::string();
+    if (wanted.is_absolute()) return existsQuietly(wanted) ? wanted.string() : std::string();
 
     std::error_code error;
     fs::path directory = fs::absolute(startDirectory, error);
-    if (error)
-        return {};
+    if (error) return {};
     directory = withoutTrailingSeparator(directory);
 
     std::vector<fs::path> candidates;
     while (true) {
         const fs::path candidate = directory / wanted;
-        if (existsQuietly(candidate))
-            candidates.push_back(candidate);
+        if (existsQuietly(candidate)) candidates.push_back(candidate);
         // The project root is searched too, but nothing above it.
-        if (existsQuietly(directory / "CMakeLists.txt"))
-            break;
+        if (existsQuietly(directory / "CMakeLists.txt")) break;
         const fs::path parent = directory.parent_path();
-        if (parent == directory || parent.empty())
-            break;
+        if (parent == directory || parent.empty()) break;
         directory = parent;
     }
 
-    if (candidates.empty())
-        return {};
-    if (candidates.size() == 1)
-        return candidates.front().string();
+    if (candidates.empty()) return {};
+    if (candidates.size() == 1) return candidates.front().string();
 
     tvrReport(kPrefixWarning, "Ambiguous asset file path: '" + relativePath + "'");
     tvrReport(kPrefixWarning,
               "Found this path at multiple locations. Don't know which one shall be used. Candidates are:");
-    for (const fs::path& candidate : candidates)
-        tvrReport(kPrefixLog, "  - " + candidate.string());
+    for (const fs::path& candidate : candidates) tvrReport(kPrefixLog, "  - " + candidate.string());
     fatalError("Remove all duplicates to fix this!");
 }
 
-std::string findAsset(const std::string& relativePath)
-{
-    return findAssetFrom(executableDirectory(), relativePath);
-}
+std::string findAsset(const std::string& relativePath) { return findAssetFrom(executableDirectory(), relativePath); }
 
 std::string findShaderFile(const std::string& relativePath)
 {
     std::string found = findAsset(relativePath);
-    if (found.empty())
-        fatalError("Could not find shader file: " + relativePath);
+    if (found.empty()) fatalError("Could not find shader file: " + relativePath);
     return found;
 }
 
-void fatalError(const std::string& message, const std::source_location& where)
-{
-    tvrFatalExit(message, where);
-}
+void fatalError(const std::string& message, const std::source_location& where) { tvrFatalExit(message, where); }

@@ -16,8 +16,7 @@ namespace {
 std::string readablePath(const std::string& resolvedPath)
 {
     std::error_code error;
-    if (resolvedPath.empty() || !std::filesystem::is_regular_file(resolvedPath, error) || error)
-        return {};
+    if (resolvedPath.empty() || !std::filesystem::is_regular_file(resolvedPath, error) || error) return {};
     return resolvedPath;
 }
 
@@ -89,15 +88,9 @@ RendererSettings loadRendererSettingsFrom(const std::string& resolvedPath, const
     return settings;
 }
 
-WindowSettings loadWindowSettings(const std::string& path)
-{
-    return loadWindowSettingsFrom(findAsset(path), path);
-}
+WindowSettings loadWindowSettings(const std::string& path) { return loadWindowSettingsFrom(findAsset(path), path); }
 
-CameraSettings loadCameraSettings(const std::string& path)
-{
-    return loadCameraSettingsFrom(findAsset(path), path);
-}
+CameraSettings loadCameraSettings(const std::string& path) { return loadCameraSettingsFrom(findAsset(path), path); }
 
 RendererSettings loadRendererSettings(const std::string& path)
 {

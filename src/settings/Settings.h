@@ -5,25 +5,25 @@
 
 // assets/settings/window.ini, section [window].
 struct WindowSettings {
-    int width = 800;                  // window and swapchain width, pixels; also the camera's viewport width
-    int height = 800;                 // window and swapchain height, pixels; also the camera's viewport height
-    bool fullscreen = false;          // true: the window opens full screen on the primary monitor
-    std::string title = "Zanth 2024"; // window title
-    int staticChickens = 4;           // chickens that stand until picked up
-    int animatedChickens = 1;         // chickens that play the walk cycle
-    int squirrels = 1;                // squirrels walking towards the pen
-    float time = 120.0f;              // length of a round, seconds
+    int width = 800;                   // window and swapchain width, pixels; also the camera's viewport width
+    int height = 800;                  // window and swapchain height, pixels; also the camera's viewport height
+    bool fullscreen = false;           // true: the window opens full screen on the primary monitor
+    std::string title = "Zanth 2024";  // window title
+    int staticChickens = 4;            // chickens that stand until picked up
+    int animatedChickens = 1;          // chickens that play the walk cycle
+    int squirrels = 1;                 // squirrels walking towards the pen
+    float time = 120.0f;               // length of a round, seconds
 
     bool operator==(const WindowSettings&) const = default;
 };
 
 // assets/settings/camera_front.ini (or --init_camera), section [camera].
 struct CameraSettings {
-    float fov = 60.0f;       // vertical field of view, degrees
-    float nearPlane = 0.1f;  // near clipping distance, world units ("near")
-    float farPlane = 100.0f; // far clipping distance, world units ("far")
-    float yaw = 0.0f;        // heading, degrees; 0 looks along +x
-    float pitch = 0.0f;      // elevation, degrees; positive looks down (+y is down)
+    float fov = 60.0f;        // vertical field of view, degrees
+    float nearPlane = 0.1f;   // near clipping distance, world units ("near")
+    float farPlane = 100.0f;  // far clipping distance, world units ("far")
+    float yaw = 0.0f;         // heading, degrees; 0 looks along +x
+    float pitch = 0.0f;       // elevation, degrees; positive looks down (+y is down)
 
     bool operator==(const CameraSettings&) const = default;
 };

@@ -63,8 +63,9 @@ int64_t graphicsAndPresentFamily(VkPhysicalDevice physicalDevice, VkSurfaceKHR s
 
 void addInstanceExtensionIfSupported(const char* name, std::vector<const char*>& extensions)
 {
-    const auto available = enumerateProperties<VkExtensionProperties>(
-        [](uint32_t* count, VkExtensionProperties* out) { return vkEnumerateInstanceExtensionProperties(nullptr, count, out); });
+    const auto available = enumerateProperties<VkExtensionProperties>([](uint32_t* count, VkExtensionProperties* out) {
+        return vkEnumerateInstanceExtensionProperties(nullptr, count, out);
+    });
     for (const VkExtensionProperties& properties : available) {
         if (std::strcmp(properties.extensionName, name) == 0) {
             extensions.push_back(name);
@@ -88,10 +89,10 @@ void addInstanceLayerIfSupported(const char* name, std::vector<const char*>& lay
 void addDeviceExtensionIfSupported(const char* name, VkPhysicalDevice physicalDevice,
                                    std::vector<const char*>& extensions)
 {
-    const auto available = enumerateProperties<VkExtensionProperties>([physicalDevice](uint32_t* count,
-                                                                                       VkExtensionProperties* out) {
-        return vkEnumerateDeviceExtensionProperties(physicalDevice, nullptr, count, out);
-    });
+    const auto available =
+        enumerateProperties<VkExtensionProperties>([physicalDevice](uint32_t* count, VkExtensionProperties* out) {
+            return vkEnumerateDeviceExtensionProperties(physicalDevice, nullptr, count, out);
+        });
     for (const VkExtensionProperties& properties : available) {
         if (std::strcmp(properties.extensionName, name) == 0) {
             extensions.push_back(name);
@@ -109,14 +110,16 @@ uint32_t selectPhysicalDeviceIndex(const VkPhysicalDevice* devices, uint32_t cou
         if (!features.fillModeNonSolid) continue;
         if (graphicsAndPresentFamily(devices[i], surface) >= 0) return i;
     }
-    tvrFatalExit("Unable to find a suitable physical device that supports graphics and presentation on the same queue.");
+    tvrFatalExit(
+        "Unable to find a suitable physical device that supports graphics and presentation on the same queue.");
 }
 
 uint32_t selectQueueFamilyIndex(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface)
 {
     const int64_t family = graphicsAndPresentFamily(physicalDevice, surface);
     if (family < 0)
-        tvrFatalExit("Unable to find a suitable queue family that supports graphics and presentation on the same queue.");
+        tvrFatalExit(
+            "Unable to find a suitable queue family that supports graphics and presentation on the same queue.");
     return static_cast<uint32_t>(family);
 }
 
@@ -158,8 +161,8 @@ VkDescriptorSet allocateDescriptorSet(VkDevice device, VkDescriptorPool pool, Vk
 void setBufferDebugName(VkDevice device, VkBuffer buffer, const char* name)
 {
     // Without debug utils on the instance the function is simply absent: names are a debugging aid.
-    const auto setName = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
-        vkGetDeviceProcAddr(device, "vkSetDebugUtilsObjectNameEXT"));
+    const auto setName =
+        reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(vkGetDeviceProcAddr(device, "vkSetDebugUtilsObjectNameEXT"));
     if (setName == nullptr) return;
     VkDebugUtilsObjectNameInfoEXT info{};
     info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT;

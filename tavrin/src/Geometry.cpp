@@ -24,9 +24,9 @@ template <typename T>
 void requireOnePerVertex(const std::vector<T>& values, size_t vertexCount, const char* field)
 {
     if (values.size() == vertexCount) return;
-    tvrFatalExit(std::string("GeometryData::") + field + " holds " + std::to_string(values.size())
-                 + " entries for " + std::to_string(vertexCount)
-                 + " positions in the GeometryData passed to createAndUploadIntoGpuMemory(...)");
+    tvrFatalExit(std::string("GeometryData::") + field + " holds " + std::to_string(values.size()) + " entries for " +
+                 std::to_string(vertexCount) +
+                 " positions in the GeometryData passed to createAndUploadIntoGpuMemory(...)");
 }
 
 void validateGeometry(const GeometryData& geometry)
@@ -48,9 +48,9 @@ void validateGeometry(const GeometryData& geometry)
     if (!geometry.jointWeights.empty()) requireOnePerVertex(geometry.jointWeights, vertexCount, "jointWeights");
     for (const uint32_t index : geometry.indices) {
         if (index >= vertexCount)
-            tvrFatalExit("GeometryData::indices refers to vertex " + std::to_string(index) + " of only "
-                         + std::to_string(vertexCount)
-                         + " positions in the GeometryData passed to createAndUploadIntoGpuMemory(...)");
+            tvrFatalExit("GeometryData::indices refers to vertex " + std::to_string(index) + " of only " +
+                         std::to_string(vertexCount) +
+                         " positions in the GeometryData passed to createAndUploadIntoGpuMemory(...)");
     }
 }
 

@@ -10,10 +10,8 @@ VkResult tvrLastCheckedResult = VK_SUCCESS;
 std::string tvrLocationSuffix(const std::source_location& where)
 {
     std::string_view path = where.file_name();
-    if (const auto slash = path.find_last_of("/\\"); slash != std::string_view::npos)
-        path.remove_prefix(slash + 1);
-    if (const auto dot = path.find_last_of('.'); dot != std::string_view::npos && dot > 0)
-        path = path.substr(0, dot);
+    if (const auto slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    if (const auto dot = path.find_last_of('.'); dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
     return std::string(" (in ") + std::string(path) + " at line #" + std::to_string(where.line()) + ")";
 }
 
@@ -32,8 +30,8 @@ void tvrFatalExit(const std::string& message, const std::source_location& where)
 void tvrCheck(VkResult result, const std::source_location& where)
 {
     if (result < 0) {
-        std::cout << kPrefixError << "Vulkan operation was not successful with error code "
-                  << tvrResultName(result) << tvrLocationSuffix(where) << std::endl;
+        std::cout << kPrefixError << "Vulkan operation was not successful with error code " << tvrResultName(result)
+                  << tvrLocationSuffix(where) << std::endl;
     }
 }
 
@@ -51,7 +49,7 @@ void tvrCheckReport(VkResult result, const std::source_location& where)
 const char* tvrResultName(VkResult result)
 {
     switch (result) {
-#define TVR_RESULT_NAME(code) \
+#define TVR_RESULT_NAME(code)                                                                                          \
     case code: return #code;
         TVR_RESULT_NAME(VK_SUCCESS)
         TVR_RESULT_NAME(VK_NOT_READY)

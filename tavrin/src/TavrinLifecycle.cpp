@@ -35,8 +35,8 @@ std::vector<TvrSwapchainImageDetails> attachmentsOf(const TvrSwapchainFramebuffe
 // Every check on the caller's handles and configuration, before a single Vulkan call: a broken
 // configuration must not leave half a framework behind. The cross-image consistency checks
 // belong here too, so that no image view exists yet when one of them fails.
-void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice,
-                           VkDevice device, VkQueue queue, const TvrSwapchainConfig& config)
+void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice, VkDevice device,
+                           VkQueue queue, const TvrSwapchainConfig& config)
 {
     if (instance == VK_NULL_HANDLE) tvrFatalExit("Invalid VkInstance passed to tvrInitFramework");
     if (surface == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSurfaceKHR passed to tvrInitFramework");
@@ -47,14 +47,17 @@ void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysical
     if (config.imageExtent.width == 0 || config.imageExtent.height == 0)
         tvrFatalExit("Invalid VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent");
     if (config.imageExtent.width < 128 || config.imageExtent.height < 128)
-        tvrFatalExit("VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent are too small (less than 128)");
+        tvrFatalExit("VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent are too small "
+                     "(less than 128)");
     if (config.swapchainImages.empty())
-        tvrFatalExit("No data about swapchain images passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages");
+        tvrFatalExit(
+            "No data about swapchain images passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages");
 
     for (size_t i = 0; i < config.swapchainImages.size(); ++i) {
         if (config.swapchainImages[i].colorAttachmentImageDetails.imageHandle == VK_NULL_HANDLE)
-            tvrFatalExit("No/invalid color attachment image details passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages["
-                         + std::to_string(i) + "]::colorAttachmentImageDetails");
+            tvrFatalExit("No/invalid color attachment image details passed to tvrInitFramework through "
+                         "TvrSwapchainConfig::swapchainImages[" +
+                         std::to_string(i) + "]::colorAttachmentImageDetails");
     }
     for (size_t i = 0; i < config.swapchainImages.size(); ++i) {
         const TvrSwapchainImageDetails* details[2] = {&config.swapchainImages[i].colorAttachmentImageDetails,
@@ -62,8 +65,8 @@ void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysical
         for (size_t j = 0; j < 2; ++j) {
             // Details without an image are simply absent, whatever else they hold.
             if (details[j]->imageHandle == VK_NULL_HANDLE) continue;
-            const std::string where = "TvrSwapchainConfig::swapchainImages[" + std::to_string(i) + "]::imageDetails["
-                                      + std::to_string(j) + "]::";
+            const std::string where = "TvrSwapchainConfig::swapchainImages[" + std::to_string(i) + "]::imageDetails[" +
+                                      std::to_string(j) + "]::";
             if (details[j]->imageFormat == VK_FORMAT_UNDEFINED)
                 tvrFatalExit("Invalid VkFormat passed to tvrInitFramework through " + where + "imageFormat");
             if (details[j]->imageUsage == 0)
@@ -77,23 +80,26 @@ void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysical
         const std::vector<TvrSwapchainImageDetails> list = attachmentsOf(config.swapchainImages[i]);
         const bool hasDepth = list.size() > 1;
         if (hasDepth != referenceHasDepth)
-            tvrFatalExit("If one TvrSwapchainFramebufferComposition entry has a valid depth image handle set, all other "
-                         "TvrSwapchainFramebufferComposition entries must have valid depth image handles set, too. "
-                         "However, swapchainImages[0] has a "
-                         + std::string(referenceHasDepth ? "valid" : "invalid") + " handle, while swapchainImages["
-                         + std::to_string(i) + "]  has a " + (hasDepth ? "valid handle" : "invalid handle"));
+            tvrFatalExit(
+                "If one TvrSwapchainFramebufferComposition entry has a valid depth image handle set, all other "
+                "TvrSwapchainFramebufferComposition entries must have valid depth image handles set, too. "
+                "However, swapchainImages[0] has a " +
+                std::string(referenceHasDepth ? "valid" : "invalid") + " handle, while swapchainImages[" +
+                std::to_string(i) + "]  has a " + (hasDepth ? "valid handle" : "invalid handle"));
         for (size_t k = 0; k < list.size(); ++k) {
             const std::string element = "element[" + std::to_string(i) + ", " + std::to_string(k) + "] is set to ";
             if (list[k].imageFormat != reference[k].imageFormat)
-                tvrFatalExit("Corresponding TvrSwapchainImageDetails::imageFormat entries must be set to the same formats! However, "
-                             + element + vk::to_string(static_cast<vk::Format>(list[k].imageFormat)) + ", while element[0, "
-                             + std::to_string(k) + "] is set to "
-                             + vk::to_string(static_cast<vk::Format>(reference[k].imageFormat)));
+                tvrFatalExit("Corresponding TvrSwapchainImageDetails::imageFormat entries must be set to the same "
+                             "formats! However, " +
+                             element + vk::to_string(static_cast<vk::Format>(list[k].imageFormat)) +
+                             ", while element[0, " + std::to_string(k) + "] is set to " +
+                             vk::to_string(static_cast<vk::Format>(reference[k].imageFormat)));
             if (list[k].imageUsage != reference[k].imageUsage)
-                tvrFatalExit("Corresponding TvrSwapchainImageDetails::imageUsage entries must be set to the same values! However, "
-                             + element + vk::to_string(vk::ImageUsageFlags(list[k].imageUsage)) + ", while element[0, "
-                             + std::to_string(k) + "] is set to "
-                             + vk::to_string(vk::ImageUsageFlags(reference[k].imageUsage)));
+                tvrFatalExit("Corresponding TvrSwapchainImageDetails::imageUsage entries must be set to the same "
+                             "values! However, " +
+                             element + vk::to_string(vk::ImageUsageFlags(list[k].imageUsage)) + ", while element[0, " +
+                             std::to_string(k) + "] is set to " +
+                             vk::to_string(vk::ImageUsageFlags(reference[k].imageUsage)));
         }
     }
 }
@@ -125,9 +131,9 @@ void createValidationMessageHook(TavrinState& state)
     // it just cannot hear the validation layer.
     if (state.instanceDispatch.vkCreateDebugUtilsMessengerEXT == nullptr) return;
     vk::DebugUtilsMessengerCreateInfoEXT info;
-    info.messageSeverity = vk::DebugUtilsMessageSeverityFlagBitsEXT::eInfo
-                           | vk::DebugUtilsMessageSeverityFlagBitsEXT::eWarning
-                           | vk::DebugUtilsMessageSeverityFlagBitsEXT::eError;
+    info.messageSeverity = vk::DebugUtilsMessageSeverityFlagBitsEXT::eInfo |
+                           vk::DebugUtilsMessageSeverityFlagBitsEXT::eWarning |
+                           vk::DebugUtilsMessageSeverityFlagBitsEXT::eError;
     info.messageType = vk::DebugUtilsMessageTypeFlagBitsEXT::eValidation;
     info.pfnUserCallback = validationMessageHook;
     const vk::DebugUtilsMessengerEXT messenger =
@@ -139,7 +145,8 @@ void warnOnExtentMismatch(const TavrinState& state)
 {
     const vk::SurfaceCapabilitiesKHR capabilities =
         vk::PhysicalDevice(state.physicalDevice).getSurfaceCapabilitiesKHR(state.surface);
-    if (capabilities.currentExtent.width == state.extent.width && capabilities.currentExtent.height == state.extent.height)
+    if (capabilities.currentExtent.width == state.extent.width &&
+        capabilities.currentExtent.height == state.extent.height)
         return;
     // The swapchain was made at the configured size; the surface only disagrees (a window
     // manager resized the window, say), so rendering carries on at the configured size.

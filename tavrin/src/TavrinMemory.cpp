@@ -15,8 +15,8 @@ namespace {
 
 std::string requirementsText(const VkMemoryRequirements& requirements)
 {
-    return std::to_string(requirements.alignment) + ", " + std::to_string(requirements.memoryTypeBits) + ", "
-           + std::to_string(requirements.size);
+    return std::to_string(requirements.alignment) + ", " + std::to_string(requirements.memoryTypeBits) + ", " +
+           std::to_string(requirements.size);
 }
 
 uint32_t bufferMemoryTypeIndex(VkDeviceSize size, const VkMemoryRequirements& requirements,
@@ -26,8 +26,8 @@ uint32_t bufferMemoryTypeIndex(VkDeviceSize size, const VkMemoryRequirements& re
     vkGetPhysicalDeviceMemoryProperties(tvrState().physicalDevice, &properties);
     const int32_t index = tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits, wanted);
     if (index < 0)
-        tvrFatalExit("ERROR: Couldn't find suitable memory of size[" + std::to_string(size) + "] and requirements["
-                     + requirementsText(requirements) + "]");
+        tvrFatalExit("ERROR: Couldn't find suitable memory of size[" + std::to_string(size) + "] and requirements[" +
+                     requirementsText(requirements) + "]");
     return static_cast<uint32_t>(index);
 }
 
@@ -71,8 +71,8 @@ VkDeviceMemory tvrAllocateMemoryForRequirements(VkDeviceSize size, const VkMemor
     VkDeviceMemory memory = VK_NULL_HANDLE;
     const VkResult result = vkAllocateMemory(tvrState().device, &info, nullptr, &memory);
     if (result != VK_SUCCESS)
-        tvrFatalExit("Error allocating memory of size [" + std::to_string(size) + "] and requirements["
-                     + requirementsText(requirements) + "]\n    Error Code: " + tvrResultName(result));
+        tvrFatalExit("Error allocating memory of size [" + std::to_string(size) + "] and requirements[" +
+                     requirementsText(requirements) + "]\n    Error Code: " + tvrResultName(result));
     return memory;
 }
 
@@ -103,7 +103,8 @@ VkBuffer tvrCreateHostCoherentBufferWithBackingMemory(VkDeviceSize size, VkBuffe
 
 VkBuffer tvrCreateHostCoherentBufferWithData(const void* data, VkDeviceSize size, VkBufferUsageFlags usage)
 {
-    const VkBuffer buffer = tvrCreateHostCoherentBufferWithBackingMemory(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+    const VkBuffer buffer =
+        tvrCreateHostCoherentBufferWithBackingMemory(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     tvrCopyDataIntoHostCoherentBuffer(buffer, 0, data, size);
     return buffer;
 }
@@ -111,7 +112,8 @@ VkBuffer tvrCreateHostCoherentBufferWithData(const void* data, VkDeviceSize size
 void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, VkDeviceSize offset, const void* data, VkDeviceSize size)
 {
     requireInitialized(kNotInitializedForUse);
-    if (buffer == VK_NULL_HANDLE) tvrFatalExit("Invalid buffer handle passed to tvrCopyDataIntoHostCoherentBuffer(...)");
+    if (buffer == VK_NULL_HANDLE)
+        tvrFatalExit("Invalid buffer handle passed to tvrCopyDataIntoHostCoherentBuffer(...)");
     TavrinState& state = tvrState();
     const auto entry = state.bufferMemory.find(buffer);
     if (entry == state.bufferMemory.end())
@@ -121,9 +123,9 @@ void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, VkDeviceSize offset, con
     // Mapped memory has no bounds of its own: a copy past the end would overwrite whatever the
     // driver keeps behind it.
     if (offset > bufferSize || size > bufferSize - offset)
-        tvrFatalExit("Copying " + std::to_string(size) + " bytes at offset " + std::to_string(offset)
-                     + " would run past the end of the buffer's " + std::to_string(bufferSize)
-                     + " bytes in tvrCopyDataIntoHostCoherentBuffer(...)");
+        tvrFatalExit("Copying " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
+                     " would run past the end of the buffer's " + std::to_string(bufferSize) +
+                     " bytes in tvrCopyDataIntoHostCoherentBuffer(...)");
     if (size == 0) return;  // nothing to write, and Vulkan maps no empty ranges
     const vk::Device device(state.device);
     void* mapped = device.mapMemory(*entry->second.memory, offset, size);
@@ -145,10 +147,11 @@ void tvrDestroyHostCoherentBufferAndItsBackingMemory(VkBuffer buffer)
     TavrinState& state = tvrState();
     const auto entry = state.bufferMemory.find(buffer);
     if (entry == state.bufferMemory.end())
-        tvrReport(kPrefixWarning,
-                  "VkDeviceMemory for the given VkBuffer not found. Are you sure that you have created this buffer with "
-                  "tvrCreateHostCoherentBufferWithBackingMemory(...)? Are you sure that you haven't already destroyed "
-                  "this VkBuffer?");
+        tvrReport(
+            kPrefixWarning,
+            "VkDeviceMemory for the given VkBuffer not found. Are you sure that you have created this buffer with "
+            "tvrCreateHostCoherentBufferWithBackingMemory(...)? Are you sure that you haven't already destroyed "
+            "this VkBuffer?");
     else
         state.bufferMemory.erase(entry);  // frees the memory
     vkDestroyBuffer(state.device, buffer, nullptr);
@@ -178,8 +181,8 @@ VkImage tvrCreateDeviceLocalImageWithBackingMemory(VkPhysicalDevice physicalDevi
     const int32_t typeIndex =
         tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (typeIndex < 0)
-        tvrFatalExit("ERROR: Couldn't find suitable memory for image, requirements[" + requirementsText(requirements)
-                     + "]");
+        tvrFatalExit("ERROR: Couldn't find suitable memory for image, requirements[" + requirementsText(requirements) +
+                     "]");
     vk::UniqueDeviceMemory memory =
         vkDevice.allocateMemoryUnique(vk::MemoryAllocateInfo(requirements.size, static_cast<uint32_t>(typeIndex)));
     vkDevice.bindImageMemory(*image, *memory, 0);

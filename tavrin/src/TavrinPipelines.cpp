@@ -43,11 +43,11 @@ glslang_stage_t glslangStageOf(VkShaderStageFlagBits stage)
 std::string glslangStageName(glslang_stage_t stage)
 {
     static const char* names[] = {
-        "GLSLANG_STAGE_VERTEX",       "GLSLANG_STAGE_TESSCONTROL", "GLSLANG_STAGE_TESSEVALUATION",
-        "GLSLANG_STAGE_GEOMETRY",     "GLSLANG_STAGE_FRAGMENT",    "GLSLANG_STAGE_COMPUTE",
-        "GLSLANG_STAGE_RAYGEN_NV",    "GLSLANG_STAGE_INTERSECT_NV", "GLSLANG_STAGE_ANYHIT_NV",
-        "GLSLANG_STAGE_CLOSESTHIT_NV", "GLSLANG_STAGE_MISS_NV",    "GLSLANG_STAGE_CALLABLE_NV",
-        "GLSLANG_STAGE_TASK_NV",      "GLSLANG_STAGE_MESH_NV",
+        "GLSLANG_STAGE_VERTEX",        "GLSLANG_STAGE_TESSCONTROL",  "GLSLANG_STAGE_TESSEVALUATION",
+        "GLSLANG_STAGE_GEOMETRY",      "GLSLANG_STAGE_FRAGMENT",     "GLSLANG_STAGE_COMPUTE",
+        "GLSLANG_STAGE_RAYGEN_NV",     "GLSLANG_STAGE_INTERSECT_NV", "GLSLANG_STAGE_ANYHIT_NV",
+        "GLSLANG_STAGE_CLOSESTHIT_NV", "GLSLANG_STAGE_MISS_NV",      "GLSLANG_STAGE_CALLABLE_NV",
+        "GLSLANG_STAGE_TASK_NV",       "GLSLANG_STAGE_MESH_NV",
     };
     const int index = static_cast<int>(stage);
     if (index >= 0 && index < static_cast<int>(std::size(names))) return names[index];
@@ -65,7 +65,8 @@ void printShaderFailure(const char* step, const std::string& name, const std::st
 }
 
 // GLSL to SPIR-V for Vulkan 1.1; empty when the source does not compile (already reported).
-std::vector<uint32_t> compileStage(const std::string& source, VkShaderStageFlagBits vulkanStage, const std::string& name)
+std::vector<uint32_t> compileStage(const std::string& source, VkShaderStageFlagBits vulkanStage,
+                                   const std::string& name)
 {
     const glslang_stage_t stage = glslangStageOf(vulkanStage);
     const std::string stageName = glslangStageName(stage);
@@ -130,9 +131,9 @@ std::string loadShaderFile(const char* path)
 
 vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkShaderStageFlagBits stage)
 {
-    const std::string name = fromMemory ? (stage == VK_SHADER_STAGE_VERTEX_BIT ? "vertex shader from memory"
-                                                                               : "fragment shader from memory")
-                                        : std::string(shader);
+    const std::string name =
+        fromMemory ? (stage == VK_SHADER_STAGE_VERTEX_BIT ? "vertex shader from memory" : "fragment shader from memory")
+                   : std::string(shader);
     const std::string source = fromMemory ? std::string(shader) : loadShaderFile(shader);
     const std::vector<uint32_t> words = compileStage(source, stage, name);
     if (words.empty()) return {};
@@ -208,8 +209,8 @@ VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, b
     depthStencil.depthCompareOp = vk::CompareOp::eLess;
 
     vk::PipelineColorBlendAttachmentState blendAttachment;
-    blendAttachment.colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG
-                                     | vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA;
+    blendAttachment.colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                                     vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA;
     if (description.alphaBlending) {
         blendAttachment.blendEnable = true;
         blendAttachment.srcColorBlendFactor = vk::BlendFactor::eSrcAlpha;
@@ -260,8 +261,8 @@ void tvrDestroyPipelineInternally(VkPipeline pipeline)
 void tvrProcessDeferredPipelineDestruction(bool everything)
 {
     TavrinState& state = tvrState();
-    while (!state.deferredDestruction.empty()
-           && (everything || state.deferredDestruction.front().frameNumber < state.frameNumber))
+    while (!state.deferredDestruction.empty() &&
+           (everything || state.deferredDestruction.front().frameNumber < state.frameNumber))
         tvrDestroyPipelineInternally(state.deferredDestruction.front().pipeline);
 }
 

@@ -27,8 +27,8 @@ RenderToggles applyAll(RenderToggles toggles, const std::vector<KeyEvent>& event
 
 bool sameToggles(const RenderToggles& a, const RenderToggles& b)
 {
-    return a.wireframeMode == b.wireframeMode && a.cullingMode == b.cullingMode &&
-           a.showNormals == b.showNormals && a.showTexCoords == b.showTexCoords;
+    return a.wireframeMode == b.wireframeMode && a.cullingMode == b.cullingMode && a.showNormals == b.showNormals &&
+           a.showTexCoords == b.showTexCoords;
 }
 
 }  // namespace
@@ -44,27 +44,40 @@ TEST(Input, TogglesActOnPressOnly)
     const Case cases[] = {
         {"F1 held with key repeat switches once",
          {},
-         {{GLFW_KEY_F1, GLFW_PRESS}, {GLFW_KEY_F1, GLFW_REPEAT}, {GLFW_KEY_F1, GLFW_REPEAT}, {GLFW_KEY_F1, GLFW_RELEASE}},
+         {{GLFW_KEY_F1, GLFW_PRESS},
+          {GLFW_KEY_F1, GLFW_REPEAT},
+          {GLFW_KEY_F1, GLFW_REPEAT},
+          {GLFW_KEY_F1, GLFW_RELEASE}},
          {1, 0, false, false}},
         {"each new F1 press switches again",
          {},
          {{GLFW_KEY_F1, GLFW_PRESS}, {GLFW_KEY_F1, GLFW_RELEASE}, {GLFW_KEY_F1, GLFW_PRESS}},
          {0, 0, false, false}},
-        {"F2 three times returns to no culling", {}, {{GLFW_KEY_F2, GLFW_PRESS}, {GLFW_KEY_F2, GLFW_PRESS}, {GLFW_KEY_F2, GLFW_PRESS}}, {}},
-        {"F2 from back faces goes to front faces", {0, 1, false, false}, {{GLFW_KEY_F2, GLFW_PRESS}}, {0, 2, false, false}},
+        {"F2 three times returns to no culling",
+         {},
+         {{GLFW_KEY_F2, GLFW_PRESS}, {GLFW_KEY_F2, GLFW_PRESS}, {GLFW_KEY_F2, GLFW_PRESS}},
+         {}},
+        {"F2 from back faces goes to front faces",
+         {0, 1, false, false},
+         {{GLFW_KEY_F2, GLFW_PRESS}},
+         {0, 2, false, false}},
         {"F2 from front faces goes to none", {0, 2, false, false}, {{GLFW_KEY_F2, GLFW_PRESS}}, {0, 0, false, false}},
         {"N and T flip their flags", {}, {{GLFW_KEY_N, GLFW_PRESS}, {GLFW_KEY_T, GLFW_PRESS}}, {0, 0, true, true}},
         {"N twice is back off", {}, {{GLFW_KEY_N, GLFW_PRESS}, {GLFW_KEY_N, GLFW_PRESS}}, {}},
         {"movement, pick-up, restart and F5 are not toggles",
          {1, 2, true, false},
-         {{GLFW_KEY_W, GLFW_PRESS}, {GLFW_KEY_E, GLFW_PRESS}, {GLFW_KEY_R, GLFW_PRESS}, {GLFW_KEY_F5, GLFW_PRESS}, {GLFW_KEY_F5, GLFW_RELEASE}},
+         {{GLFW_KEY_W, GLFW_PRESS},
+          {GLFW_KEY_E, GLFW_PRESS},
+          {GLFW_KEY_R, GLFW_PRESS},
+          {GLFW_KEY_F5, GLFW_PRESS},
+          {GLFW_KEY_F5, GLFW_RELEASE}},
          {1, 2, true, false}},
     };
     for (const Case& c : cases) {
         int closeRequests = 0;
         const RenderToggles result = applyAll(c.start, c.events, &closeRequests);
-        EXPECT_TRUE(sameToggles(result, c.expected))
-            << c.what << ": got " << result.wireframeMode << result.cullingMode << result.showNormals << result.showTexCoords;
+        EXPECT_TRUE(sameToggles(result, c.expected)) << c.what << ": got " << result.wireframeMode << result.cullingMode
+                                                     << result.showNormals << result.showTexCoords;
         EXPECT_EQ(closeRequests, 0) << c.what;
     }
 }

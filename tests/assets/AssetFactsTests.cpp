@@ -22,7 +22,8 @@ struct Box {
 
 // The ground is whatever lies flat at y = 0; everything that rises above it is an obstacle.
 // Each obstacle triangle is kept as its own box, which stays tight even for long rails.
-std::vector<Box> farmObstacles() {
+std::vector<Box> farmObstacles()
+{
     std::vector<Box> boxes;
     for (const InspectPrimitive& p : committedModel("FARM0306.glb").primitives)
         for (size_t t = 0; t + 2 < p.indices.size(); t += 3) {
@@ -36,16 +37,21 @@ std::vector<Box> farmObstacles() {
     return boxes;
 }
 
-float distanceXZ(const Box& b, glm::vec2 p) {
+float distanceXZ(const Box& b, glm::vec2 p)
+{
     float dx = std::max({b.lo.x - p.x, 0.0f, p.x - b.hi.x});
     float dz = std::max({b.lo.z - p.y, 0.0f, p.y - b.hi.z});
     return std::sqrt(dx * dx + dz * dz);
 }
 
-bool overlapsXZ(const Box& b, float x0, float x1, float z0, float z1) { return b.lo.x < x1 && b.hi.x > x0 && b.lo.z < z1 && b.hi.z > z0; }
+bool overlapsXZ(const Box& b, float x0, float x1, float z0, float z1)
+{
+    return b.lo.x < x1 && b.hi.x > x0 && b.lo.z < z1 && b.hi.z > z0;
+}
 
 // Longest stretch of [from, to] not covered by any of the intervals.
-float longestFreeRun(std::vector<std::pair<float, float>> covered, float from, float to) {
+float longestFreeRun(std::vector<std::pair<float, float>> covered, float from, float to)
+{
     std::sort(covered.begin(), covered.end());
     float best = 0.0f, cursor = from;
     for (const auto& [a, b] : covered) {
@@ -59,7 +65,8 @@ float longestFreeRun(std::vector<std::pair<float, float>> covered, float from, f
 // The pen's counting box in farm-model space.
 constexpr float kPenX0 = 11.0f, kPenX1 = 19.0f, kPenZ0 = -2.8f, kPenZ1 = 6.2f;
 
-std::vector<unsigned char> readFile(const std::string& path) {
+std::vector<unsigned char> readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
@@ -68,7 +75,8 @@ float luminance(const unsigned char* p) { return 0.299f * p[0] + 0.587f * p[1] +
 
 }  // namespace
 
-TEST(Farm, GroundIsFlatAndCoversThePlayArea) {
+TEST(Farm, GroundIsFlatAndCoversThePlayArea)
+{
     glm::vec2 lo(1e9f), hi(-1e9f);
     double area = 0.0;
     glm::vec3 all0(1e9f), all1(-1e9f);
@@ -78,7 +86,8 @@ TEST(Farm, GroundIsFlatAndCoversThePlayArea) {
             all1 = glm::max(all1, v);
         }
         for (size_t t = 0; t + 2 < p.indices.size(); t += 3) {
-            glm::vec3 a = p.positions[p.indices[t]], b = p.positions[p.indices[t + 1]], c = p.positions[p.indices[t + 2]];
+            glm::vec3 a = p.positions[p.indices[t]], b = p.positions[p.indices[t + 1]],
+                      c = p.positions[p.indices[t + 2]];
             if (a.y != 0.0f || b.y != 0.0f || c.y != 0.0f) continue;
             glm::vec3 n = glm::cross(b - a, c - a);
             if (n.y < 0.0f) continue;  // the underside of something standing on the ground
@@ -102,10 +111,12 @@ TEST(Farm, GroundIsFlatAndCoversThePlayArea) {
     EXPECT_LE(all1.z, 85.0f);
 }
 
-TEST(Farm, PenIsFencedLowWithAGateWideEnoughToWalkThrough) {
+TEST(Farm, PenIsFencedLowWithAGateWideEnoughToWalkThrough)
+{
     const std::vector<Box> obstacles = farmObstacles();
     // Nothing stands inside the counting box: dropped chickens land on the ground there.
-    for (const Box& b : obstacles) EXPECT_FALSE(overlapsXZ(b, kPenX0, kPenX1, kPenZ0, kPenZ1)) << "obstacle inside the pen";
+    for (const Box& b : obstacles)
+        EXPECT_FALSE(overlapsXZ(b, kPenX0, kPenX1, kPenZ0, kPenZ1)) << "obstacle inside the pen";
 
     // The fence stands in a band just outside the box, one side at a time.
     const float near = 0.1f, far = 1.2f;
@@ -137,7 +148,8 @@ TEST(Farm, PenIsFencedLowWithAGateWideEnoughToWalkThrough) {
         const int samples = 400;
         for (int i = 0; i < samples; ++i) {
             float u = from + (to - from) * (float(i) + 0.5f) / float(samples);
-            bool hit = std::any_of(covered.begin(), covered.end(), [&](const auto& c) { return u >= c.first && u <= c.second; });
+            bool hit = std::any_of(covered.begin(), covered.end(),
+                                   [&](const auto& c) { return u >= c.first && u <= c.second; });
             if (!hit) free += (to - from) / float(samples);
         }
         blocked += (to - from) - free;
@@ -148,15 +160,18 @@ TEST(Farm, PenIsFencedLowWithAGateWideEnoughToWalkThrough) {
     EXPECT_GE(blocked, perimeter - widestGap - 0.5f) << "the pen fence has holes besides the gate";
 }
 
-TEST(Farm, StartPointsAreOpenGround) {
+TEST(Farm, StartPointsAreOpenGround)
+{
     const std::vector<Box> obstacles = farmObstacles();
     const std::tuple<const char*, glm::vec2> starts[] = {{"player", {5.0f, 2.0f}}, {"squirrel", {-4.0f, 1.0f}}};
     for (const auto& [who, point] : starts)
         for (const Box& b : obstacles)
-            EXPECT_GT(distanceXZ(b, point), 1.5f) << "obstacle next to the " << who << " start, at (" << b.lo.x << ", " << b.lo.z << ")";
+            EXPECT_GT(distanceXZ(b, point), 1.5f)
+                << "obstacle next to the " << who << " start, at (" << b.lo.x << ", " << b.lo.z << ")";
 }
 
-TEST(Farm, SquirrelsStraightPathToThePenIsClear) {
+TEST(Farm, SquirrelsStraightPathToThePenIsClear)
+{
     // The squirrel walks straight from its start to the goal above the pen centre; a wall on
     // that line would stop it for good.
     const std::vector<Box> obstacles = farmObstacles();
@@ -165,11 +180,13 @@ TEST(Farm, SquirrelsStraightPathToThePenIsClear) {
     for (int i = 0; i <= 200; ++i) {
         glm::vec2 p = glm::mix(from, to, float(i) / 200.0f);
         for (const Box& b : obstacles)
-            ASSERT_GT(distanceXZ(b, p), halfWidth) << "obstacle on the squirrel's way at (" << p.x << ", " << p.y << ")";
+            ASSERT_GT(distanceXZ(b, p), halfWidth)
+                << "obstacle on the squirrel's way at (" << p.x << ", " << p.y << ")";
     }
 }
 
-TEST(Farm, DistinctlyColouredPrimitivesAndAModestTriangleCount) {
+TEST(Farm, DistinctlyColouredPrimitivesAndAModestTriangleCount)
+{
     const InspectModel& farm = committedModel("FARM0306.glb");
     std::set<std::tuple<float, float, float>> colours;
     size_t triangles = 0;
@@ -190,14 +207,16 @@ TEST(Farm, DistinctlyColouredPrimitivesAndAModestTriangleCount) {
 
 // Flat shading and culling both depend on this: each vertex normal is its face's normal, and
 // the face is wound counter-clockwise around it.
-TEST(AllModels, NormalsAreUnitAndFollowTheWinding) {
+TEST(AllModels, NormalsAreUnitAndFollowTheWinding)
+{
     for (const char* file : {"FARM0306.glb", "chicken_walkcycle.glb", "squirrel.glb"}) {
         for (const InspectPrimitive& p : committedModel(file).primitives) {
             ASSERT_EQ(p.normals.size(), p.positions.size()) << file << " " << p.material;
             ASSERT_EQ(p.indices.size() % 3, 0u);
             int wrong = 0;
             for (size_t t = 0; t < p.indices.size(); t += 3) {
-                glm::dvec3 a(p.positions[p.indices[t]]), b(p.positions[p.indices[t + 1]]), c(p.positions[p.indices[t + 2]]);
+                glm::dvec3 a(p.positions[p.indices[t]]), b(p.positions[p.indices[t + 1]]),
+                    c(p.positions[p.indices[t + 2]]);
                 glm::dvec3 face = glm::cross(b - a, c - a);
                 ASSERT_GT(glm::length(face), 0.0) << file << " " << p.material << ": degenerate triangle " << t / 3;
                 face = glm::normalize(face);
@@ -212,7 +231,8 @@ TEST(AllModels, NormalsAreUnitAndFollowTheWinding) {
     }
 }
 
-TEST(Squirrel, OneTexturedPrimitiveOnTheGroundFacingPlusZ) {
+TEST(Squirrel, OneTexturedPrimitiveOnTheGroundFacingPlusZ)
+{
     const InspectModel& squirrel = committedModel("squirrel.glb");
     ASSERT_EQ(squirrel.primitives.size(), 1u) << "the game makes one physics body per primitive";
     const InspectPrimitive& p = squirrel.primitives[0];
@@ -235,7 +255,8 @@ TEST(Squirrel, OneTexturedPrimitiveOnTheGroundFacingPlusZ) {
     EXPECT_GT(detail.z / float(detailCount), 0.1f) << "the face should be at +z";
 }
 
-TEST(Squirrel, FurComesFromTheSpecularGlossinessDiffuseTexture) {
+TEST(Squirrel, FurComesFromTheSpecularGlossinessDiffuseTexture)
+{
     const tinygltf::Model& m = committedModel("squirrel.glb").gltf;
     const char* ext = "KHR_materials_pbrSpecularGlossiness";
     EXPECT_NE(std::find(m.extensionsUsed.begin(), m.extensionsUsed.end(), ext), m.extensionsUsed.end());
@@ -254,11 +275,13 @@ TEST(Squirrel, FurComesFromTheSpecularGlossinessDiffuseTexture) {
     ASSERT_GE(image.bufferView, 0);
     const tinygltf::BufferView& view = m.bufferViews[size_t(image.bufferView)];
     const auto& data = m.buffers[size_t(view.buffer)].data;
-    std::vector<unsigned char> embedded(data.begin() + long(view.byteOffset), data.begin() + long(view.byteOffset + view.byteLength));
+    std::vector<unsigned char> embedded(data.begin() + long(view.byteOffset),
+                                        data.begin() + long(view.byteOffset + view.byteLength));
     EXPECT_TRUE(embedded == readFile(modelPath("squirrelImage_0.png")));
 }
 
-TEST(FurTexture, PowerOfTwoAtMost512WithALighterBellyAndVisibleStrands) {
+TEST(FurTexture, PowerOfTwoAtMost512WithALighterBellyAndVisibleStrands)
+{
     std::vector<unsigned char> png = readFile(modelPath("squirrelImage_0.png"));
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &channels, 3);
@@ -289,6 +312,8 @@ TEST(FurTexture, PowerOfTwoAtMost512WithALighterBellyAndVisibleStrands) {
     // Fur, not a flat fill: neighbouring texels along a row differ noticeably.
     double change = 0.0;
     for (int y = 0; y < h; ++y)
-        for (int x = 1; x < w; ++x) change += std::abs(luminance(&pixels[size_t((y * w + x) * 3)]) - luminance(&pixels[size_t((y * w + x - 1) * 3)]));
+        for (int x = 1; x < w; ++x)
+            change +=
+                std::abs(luminance(&pixels[size_t((y * w + x) * 3)]) - luminance(&pixels[size_t((y * w + x - 1) * 3)]));
     EXPECT_GT(change / (double(w - 1) * h), 3.0);
 }

@@ -8,9 +8,13 @@
 #include <map>
 #include <string>
 
-inline std::string modelPath(const std::string& name) { return std::string(HENWARDEN_SOURCE_DIR) + "/assets/models/" + name; }
+inline std::string modelPath(const std::string& name)
+{
+    return std::string(HENWARDEN_SOURCE_DIR) + "/assets/models/" + name;
+}
 
-inline const InspectModel& committedModel(const std::string& name) {
+inline const InspectModel& committedModel(const std::string& name)
+{
     static std::map<std::string, InspectModel> cache;
     auto it = cache.find(name);
     if (it == cache.end()) {

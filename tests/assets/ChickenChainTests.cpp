@@ -20,7 +20,8 @@ struct Extent {
     float combY = 0.0f;         // mean height of the comb, on top of the head
 };
 
-Extent animatedExtent(float t) {
+Extent animatedExtent(float t)
+{
     const InspectModel& m = chicken();
     std::vector<glm::mat4> skin = skinMatrices(m.gltf, t);
     Extent e;
@@ -42,7 +43,8 @@ Extent animatedExtent(float t) {
 
 }  // namespace
 
-TEST(Chicken, SkinStartsAtItsRootWithOneInverseBindPerJoint) {
+TEST(Chicken, SkinStartsAtItsRootWithOneInverseBindPerJoint)
+{
     const tinygltf::Model& m = chicken().gltf;
     ASSERT_EQ(m.skins.size(), 1u);
     const tinygltf::Skin& skin = m.skins[0];
@@ -84,7 +86,8 @@ TEST(Chicken, SkinStartsAtItsRootWithOneInverseBindPerJoint) {
     EXPECT_EQ(skinnedNodes, 1);
 }
 
-TEST(Chicken, EveryPrimitiveCarriesJointsAndWeights) {
+TEST(Chicken, EveryPrimitiveCarriesJointsAndWeights)
+{
     const InspectModel& m = chicken();
     const size_t joints = m.gltf.skins.at(0).joints.size();
     EXPECT_GE(m.primitives.size(), 4u) << "body, beak and legs, comb and wattle, eyes at least";
@@ -112,7 +115,8 @@ TEST(Chicken, EveryPrimitiveCarriesJointsAndWeights) {
     }
 }
 
-TEST(Chicken, WalkIsASeamlessLinearLoopOfAboutOneSecond) {
+TEST(Chicken, WalkIsASeamlessLinearLoopOfAboutOneSecond)
+{
     const tinygltf::Model& m = chicken().gltf;
     ASSERT_EQ(m.animations.size(), 1u);
     const tinygltf::Animation& walk = m.animations[0];
@@ -120,7 +124,8 @@ TEST(Chicken, WalkIsASeamlessLinearLoopOfAboutOneSecond) {
     const std::vector<int>& joints = m.skins.at(0).joints;
     std::set<std::string> paths;
     for (const tinygltf::AnimationChannel& ch : walk.channels) {
-        EXPECT_NE(std::find(joints.begin(), joints.end(), ch.target_node), joints.end()) << "channel on a node that is not a joint";
+        EXPECT_NE(std::find(joints.begin(), joints.end(), ch.target_node), joints.end())
+            << "channel on a node that is not a joint";
         EXPECT_NE(ch.target_node, joints[0]) << "the root carries the compensation and must stay put";
         EXPECT_TRUE(ch.target_path == "translation" || ch.target_path == "rotation" || ch.target_path == "scale");
         paths.insert(ch.target_path);
@@ -137,14 +142,16 @@ TEST(Chicken, WalkIsASeamlessLinearLoopOfAboutOneSecond) {
     EXPECT_NEAR(first.largestShift, last.largestShift, 1e-5f);
 }
 
-TEST(Chicken, AnimatedChainMatchesTheStaticChainAtBindPose) {
+TEST(Chicken, AnimatedChainMatchesTheStaticChainAtBindPose)
+{
     const InspectModel& m = chicken();
     std::vector<glm::mat4> bind = skinMatrices(m.gltf, -1.0f);
     float worst = 0.0f, minY = 1e9f, maxY = -1e9f;
     for (const InspectPrimitive& p : m.primitives)
         for (size_t i = 0; i < p.positions.size(); ++i) {
             glm::vec3 s = staticChickenPoint(p.positions[i]);
-            worst = std::max(worst, glm::length(animatedChickenPoint(p.positions[i], p.joints[i], p.weights[i], bind) - s));
+            worst =
+                std::max(worst, glm::length(animatedChickenPoint(p.positions[i], p.joints[i], p.weights[i], bind) - s));
             minY = std::min(minY, s.y);
             maxY = std::max(maxY, s.y);
         }
@@ -154,7 +161,8 @@ TEST(Chicken, AnimatedChainMatchesTheStaticChainAtBindPose) {
     EXPECT_NEAR(maxY, 0.5f, 0.05f);
 }
 
-TEST(Chicken, StaysUprightAndOnItsFeetThroughoutTheWalk) {
+TEST(Chicken, StaysUprightAndOnItsFeetThroughoutTheWalk)
+{
     const Extent still = animatedExtent(-1.0f);
     for (int k = 0; k <= 24; ++k) {
         float t = clipLength(chicken().gltf) * float(k) / 24.0f;

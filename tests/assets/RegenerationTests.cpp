@@ -15,19 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<char> readAll(const fs::path& path) {
+std::vector<char> readAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
 
 struct TempDir {
     fs::path path;
-    TempDir() {
+    TempDir()
+    {
         std::random_device seed;
         path = fs::temp_directory_path() / ("henwarden-assetgen-" + std::to_string(seed()));
         fs::create_directories(path);
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -35,7 +38,8 @@ struct TempDir {
 
 }  // namespace
 
-TEST(Regeneration, GeneratorReproducesTheCommittedFilesByteForByte) {
+TEST(Regeneration, GeneratorReproducesTheCommittedFilesByteForByte)
+{
     TempDir out;
     std::string command = std::string("\"") + ASSETGEN_EXECUTABLE + "\" \"" + out.path.string() + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -46,8 +50,8 @@ TEST(Regeneration, GeneratorReproducesTheCommittedFilesByteForByte) {
         std::vector<char> fresh = readAll(out.path / name);
         std::vector<char> stored = readAll(committed / name);
         ASSERT_FALSE(fresh.empty()) << name << " was not generated";
-        EXPECT_TRUE(fresh == stored) << name << " differs from the committed file (" << fresh.size() << " vs " << stored.size()
-                                     << " bytes); regenerate with: assetgen assets/models";
+        EXPECT_TRUE(fresh == stored) << name << " differs from the committed file (" << fresh.size() << " vs "
+                                     << stored.size() << " bytes); regenerate with: assetgen assets/models";
     }
     // Nothing else is written: the game's folder holds exactly these files.
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path), fs::directory_iterator()), 4);

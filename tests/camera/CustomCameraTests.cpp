@@ -77,7 +77,14 @@ TEST(Camera, MouseTurnsAndClampsPitch)
         {"yaw 0 looks along +x", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
         {"moving right turns towards the right vector", -90.0f, 0.0f, 900.0f, 0.0f, 0.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
         {"moving down looks down, towards +y", 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 10.0f, {c10, s10, 0.0f}},
-        {"a settings pitch of 100 is clamped by the first, motionless delta", 0.0f, 100.0f, 0.0f, 0.0f, 0.0f, 89.0f, {c89, s89, 0.0f}},
+        {"a settings pitch of 100 is clamped by the first, motionless delta",
+         0.0f,
+         100.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         89.0f,
+         {c89, s89, 0.0f}},
         {"far down", 0.0f, 0.0f, 0.0f, 5000.0f, 0.0f, 89.0f, {c89, s89, 0.0f}},
         {"far up", 0.0f, 0.0f, 0.0f, -5000.0f, 0.0f, -89.0f, {c89, -s89, 0.0f}},
         {"yaw is never wrapped", -90.0f, 0.0f, 36000.0f, 0.0f, 3510.0f, 0.0f, {0.0f, 0.0f, -1.0f}},
@@ -112,8 +119,7 @@ TEST(Camera, ViewMatrixPutsTheEyeAtTheOriginLookingDownMinusZ)
 
     const glm::mat4 reference = glm::lookAtRH(cam.position, cam.position + cam.front, cam.up);
     for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-            EXPECT_NEAR(view[column][row], reference[column][row], 1e-5f);
+        for (int row = 0; row < 4; ++row) EXPECT_NEAR(view[column][row], reference[column][row], 1e-5f);
 }
 
 TEST(Camera, ViewProjectionMapsTheFrustumToClipSpace)

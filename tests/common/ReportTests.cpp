@@ -7,7 +7,10 @@
 
 TEST(ResultNames, KnownCodesAndDecimalFallback)
 {
-    struct Case { VkResult result; const char* name; };
+    struct Case {
+        VkResult result;
+        const char* name;
+    };
     const Case cases[] = {
         {VK_SUCCESS, "VK_SUCCESS"},
         {VK_SUBOPTIMAL_KHR, "VK_SUBOPTIMAL_KHR"},
@@ -28,8 +31,10 @@ TEST(Reporting, CheckConventionsAndSuffixPointAtTheCaller)
     const int line = __LINE__ + 1;
     tvrCheck(VK_ERROR_DEVICE_LOST);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "ERROR:   Vulkan operation was not successful with error code VK_ERROR_DEVICE_LOST (in ReportTests at line #"
-                       + std::to_string(line) + ")\n");
+    EXPECT_EQ(
+        out,
+        "ERROR:   Vulkan operation was not successful with error code VK_ERROR_DEVICE_LOST (in ReportTests at line #" +
+            std::to_string(line) + ")\n");
 
     testing::internal::CaptureStdout();
     tvrCheckReport(VK_TIMEOUT);

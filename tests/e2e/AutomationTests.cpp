@@ -23,15 +23,14 @@ InputScript parse(const std::string& text)
 
 TEST(InputScript, ParsesEveryEventKindAndIgnoresCommentsAndBlankLines)
 {
-    const InputScript script = parse(
-        "# walk forward, look right, then leave\n"
-        "\n"
-        "0 down W\n"
-        "  3   mouse 12.5 -4   # turn\n"
-        "3 down E shift ctrl\n"
-        "7 up W alt super\n"
-        "9 down 256\n"
-        "\t\n");
+    const InputScript script = parse("# walk forward, look right, then leave\n"
+                                     "\n"
+                                     "0 down W\n"
+                                     "  3   mouse 12.5 -4   # turn\n"
+                                     "3 down E shift ctrl\n"
+                                     "7 up W alt super\n"
+                                     "9 down 256\n"
+                                     "\t\n");
     ASSERT_TRUE(script.problems.empty()) << script.problems.front().text;
     ASSERT_EQ(script.events.size(), 5u);
 
@@ -88,26 +87,38 @@ TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
 TEST(InputScript, KeyNamesAndNumbers)
 {
     const std::pair<const char*, int> known[] = {
-        {"ESC", GLFW_KEY_ESCAPE}, {"F1", GLFW_KEY_F1}, {"F2", GLFW_KEY_F2}, {"F5", GLFW_KEY_F5},
-        {"N", GLFW_KEY_N}, {"T", GLFW_KEY_T}, {"R", GLFW_KEY_R}, {"E", GLFW_KEY_E},
-        {"W", GLFW_KEY_W}, {"A", GLFW_KEY_A}, {"S", GLFW_KEY_S}, {"D", GLFW_KEY_D},
-        {"SPACE", GLFW_KEY_SPACE}, {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT}, {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
-        {"32", GLFW_KEY_SPACE}, {"348", GLFW_KEY_LAST},
+        {"ESC", GLFW_KEY_ESCAPE},
+        {"F1", GLFW_KEY_F1},
+        {"F2", GLFW_KEY_F2},
+        {"F5", GLFW_KEY_F5},
+        {"N", GLFW_KEY_N},
+        {"T", GLFW_KEY_T},
+        {"R", GLFW_KEY_R},
+        {"E", GLFW_KEY_E},
+        {"W", GLFW_KEY_W},
+        {"A", GLFW_KEY_A},
+        {"S", GLFW_KEY_S},
+        {"D", GLFW_KEY_D},
+        {"SPACE", GLFW_KEY_SPACE},
+        {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT},
+        {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
+        {"32", GLFW_KEY_SPACE},
+        {"348", GLFW_KEY_LAST},
     };
     for (const auto& [name, key] : known) EXPECT_EQ(inputKeyFromName(name), key) << name;
-    for (const char* unknown : {"", "Q", "F3", "31", "349", "0x20", "32x"}) EXPECT_FALSE(inputKeyFromName(unknown)) << unknown;
+    for (const char* unknown : {"", "Q", "F3", "31", "349", "0x20", "32x"})
+        EXPECT_FALSE(inputKeyFromName(unknown)) << unknown;
 }
 
 TEST(InputPlayback, AppliesFramesInOrderAndKeepsFileOrderWithinAFrame)
 {
     // Listed out of frame order on purpose; frame 2's W release must follow its press.
-    const InputScript script = parse(
-        "2 down W\n"
-        "0 mouse 10 5\n"
-        "2 up W shift\n"
-        "1 down E\n"
-        "2 mouse -3 1\n"
-        "5 up E\n");
+    const InputScript script = parse("2 down W\n"
+                                     "0 mouse 10 5\n"
+                                     "2 up W shift\n"
+                                     "1 down E\n"
+                                     "2 mouse -3 1\n"
+                                     "5 up E\n");
     InputPlayback playback(script.events);
     std::vector<std::tuple<int, int, int>> delivered;
     const auto record = [&delivered](int key, int action, int mods) { delivered.emplace_back(key, action, mods); };

@@ -107,12 +107,14 @@ TEST_F(BareLoop, InputScriptProblemsAndMissingSettings)
     std::ofstream(script) << "# a comment\n2 down Q\n3 down W\n40 up W\n";
     const fs::path png = scratch / "defaults.png";
     // --run_headless alone runs its default number of frames, past every scripted event.
-    const GameRun played = run(tree.executable(), {"--run_headless", "--input", script.string(), "--filename", png.string()});
+    const GameRun played =
+        run(tree.executable(), {"--run_headless", "--input", script.string(), "--filename", png.string()});
 
     ASSERT_FALSE(played.timedOut) << played.output;
     EXPECT_EQ(played.exitCode, 0) << played.output;
-    EXPECT_NE(played.output.find("WARNING: Input script '" + script.string() + "', line 2: unknown key 'Q'; line skipped"),
-              std::string::npos)
+    EXPECT_NE(
+        played.output.find("WARNING: Input script '" + script.string() + "', line 2: unknown key 'Q'; line skipped"),
+        std::string::npos)
         << played.output;
     expectUniformClearColour(readPng(png), 800, 800);
 
@@ -120,7 +122,8 @@ TEST_F(BareLoop, InputScriptProblemsAndMissingSettings)
     const GameRun refused = run(tree.executable(), {"--run_headless", "--input", missing.string()});
     ASSERT_FALSE(refused.timedOut) << refused.output;
     EXPECT_NE(refused.exitCode, 0) << refused.output;
-    EXPECT_NE(refused.output.find("ERROR:   Could not open the input script '" + missing.string() + "'"), std::string::npos)
+    EXPECT_NE(refused.output.find("ERROR:   Could not open the input script '" + missing.string() + "'"),
+              std::string::npos)
         << refused.output;
     EXPECT_EQ(refused.output.find("Thank you for playing!"), std::string::npos) << refused.output;
 }

@@ -140,8 +140,8 @@ std::vector<std::pair<std::string, std::string>> validationLogEnvironment(const 
 
 bool hasValidationErrorOrWarning(const std::string& output)
 {
-    return output.find("ERROR:   messageIdNumber[") != std::string::npos
-        || output.find("WARNING: messageIdNumber[") != std::string::npos;
+    return output.find("ERROR:   messageIdNumber[") != std::string::npos ||
+           output.find("WARNING: messageIdNumber[") != std::string::npos;
 }
 
 bool containsLines(const std::string& output, const std::vector<std::string>& lines)

@@ -9,16 +9,16 @@
 #include <vector>
 
 struct GameRun {
-    int exitCode = -1;      // the process's exit status; -1 when it was killed or died by a signal
-    bool timedOut = false;  // killed after the time limit
-    std::string output;     // standard output and standard error, interleaved as written
+    int exitCode = -1;       // the process's exit status; -1 when it was killed or died by a signal
+    bool timedOut = false;   // killed after the time limit
+    std::string output;      // standard output and standard error, interleaved as written
     long peakMemoryKiB = 0;  // the process's largest resident set, from the kernel's accounting
 };
 
 struct GameRunOptions {
     std::chrono::seconds timeout{120};
     std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
-    std::filesystem::path workingDirectory;                          // empty: the test's own
+    std::filesystem::path workingDirectory;                        // empty: the test's own
 };
 
 struct RgbaImage {
@@ -60,8 +60,8 @@ GameRun runGame(const std::filesystem::path& executable, const std::vector<std::
 // Environment that makes the Khronos validation layer write its errors and warnings, including
 // objects still alive at vkDestroyDevice/vkDestroyInstance, to logFile. The game's own messenger
 // is gone by then, so only this log sees leaks. Writes settingsDirectory/vk_layer_settings.txt.
-std::vector<std::pair<std::string, std::string>> validationLogEnvironment(const std::filesystem::path& settingsDirectory,
-                                                                          const std::filesystem::path& logFile);
+std::vector<std::pair<std::string, std::string>>
+validationLogEnvironment(const std::filesystem::path& settingsDirectory, const std::filesystem::path& logFile);
 // The lines the game's debug messenger prints for validation errors and warnings.
 bool hasValidationErrorOrWarning(const std::string& output);
 // True when `lines` appear in `output` as consecutive whole lines.

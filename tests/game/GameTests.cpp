@@ -63,8 +63,8 @@ struct TestGame {
     std::vector<std::string> arguments(int frames, uint32_t seed, const std::string& script = {},
                                        const std::string& capture = {}) const
     {
-        std::vector<std::string> args = {"--run_headless", "--frames", std::to_string(frames), "--fixed_dt", "0.016",
-                                         "--seed", std::to_string(seed)};
+        std::vector<std::string> args = {"--run_headless", "--frames", std::to_string(frames), "--fixed_dt",
+                                         "0.016",          "--seed",   std::to_string(seed)};
         if (!script.empty()) {
             const fs::path path = scratch / "input.txt";
             std::ofstream(path) << script;
@@ -102,15 +102,15 @@ size_t lineIndex(const std::string& output, const std::string& prefix)
     return std::string::npos;
 }
 
-#define SKIP_WITHOUT_DISPLAY() \
+#define SKIP_WITHOUT_DISPLAY()                                                                                         \
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)"
 
 // ---- Image statistics ----
 
 struct ImageStats {
-    double skyShare = 0.0;     // pixels in the clear colour
+    double skyShare = 0.0;  // pixels in the clear colour
     double mean[3] = {0, 0, 0};
-    double spread = 0.0;       // standard deviation of the luminance
+    double spread = 0.0;  // standard deviation of the luminance
 };
 
 ImageStats statsOf(const RgbaImage& image)
@@ -180,10 +180,7 @@ double shareInRegion(const RgbaImage& image, double x0, double y0, double x1, do
 }
 
 // The hen's feathers, lit or in her own shade; darker than the barn's grey door frame.
-bool isFeatherGrey(const uint8_t* p)
-{
-    return p[0] >= 84 && std::abs(p[0] - p[1]) < 16 && std::abs(p[1] - p[2]) < 16;
-}
+bool isFeatherGrey(const uint8_t* p) { return p[0] >= 84 && std::abs(p[0] - p[1]) < 16 && std::abs(p[1] - p[2]) < 16; }
 
 // The outline's warm yellow (1.0, 0.78, 0.15) as the sRGB swapchain stores it.
 bool isOutlineYellow(const uint8_t* p)
@@ -340,7 +337,8 @@ TEST(GameRounds, EndsOfRoundPrintTheirLineInTheRightFrames)
         ASSERT_FALSE(run.timedOut) << c.what << "\n" << run.output;
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
         EXPECT_EQ(countLines(run.output, c.line), c.expectedCount) << c.what << "\n" << run.output;
-        EXPECT_EQ(countLines(run.output, "You have 120 seconds left!"), c.expectedCountdowns) << c.what << "\n" << run.output;
+        EXPECT_EQ(countLines(run.output, "You have 120 seconds left!"), c.expectedCountdowns) << c.what << "\n"
+                                                                                              << run.output;
     }
 }
 
@@ -350,9 +348,9 @@ const char* const kToTheChickenScript =
     "1 mouse 900 250\n"  // turn from +x to +z, towards the pen, and look down at the ground
     "75 down W\n"        // landed: walk up to the chicken
     "94 up W\n"
-    "96 down E\n"        // pick it up
+    "96 down E\n"  // pick it up
     "97 up E\n"
-    "100 mouse 0 -250\n";  // look ahead again, the chicken carried in front of the eyes
+    "100 mouse 0 -250\n";                              // look ahead again, the chicken carried in front of the eyes
 const char* const kIntoThePenScript = "101 down W\n";  // through the gate
 
 TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
@@ -370,7 +368,8 @@ TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
     EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
     // The pen counts the chicken while it is still carried, and the last chicken ends the round in
     // that same frame, before any count line could show it; the next round starts in full.
-    EXPECT_TRUE(containsLines(run.output, {"0 / 1 Chickens collected!", "*** You WIN! ***", "You have 120 seconds left!"}))
+    EXPECT_TRUE(
+        containsLines(run.output, {"0 / 1 Chickens collected!", "*** You WIN! ***", "You have 120 seconds left!"}))
         << run.output;
 }
 
@@ -446,8 +445,9 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
         bool reloads;
     };
     const Case cases[] = {
-        {"solid magenta", "#version 450\nlayout(location = 0) out vec4 outColor;\n"
-                          "void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }\n",
+        {"solid magenta",
+         "#version 450\nlayout(location = 0) out vec4 outColor;\n"
+         "void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }\n",
          true},
         {"broken", "#version 450\nthis is not a shader\n", false},
     };

@@ -20,7 +20,8 @@ struct OneJointClip {
     Skeleton skeleton;
     std::shared_ptr<SkeletalAnimation> clip = std::make_shared<SkeletalAnimation>("clip");
 
-    OneJointClip(int path, int interpolation, std::vector<float> times, std::vector<glm::vec4> values) {
+    OneJointClip(int path, int interpolation, std::vector<float> times, std::vector<glm::vec4> values)
+    {
         skeleton.joints.resize(1);
         skeleton.finalJointMatrices.resize(1);
         skeleton.nodeToJoint[7] = 0;
@@ -30,21 +31,24 @@ struct OneJointClip {
         clip->lastKeyFrameTime = clip->samplers[0].timestamps.back();
     }
     // Sets the play position so that the next update lands exactly on t.
-    void playAt(float t) {
+    void playAt(float t)
+    {
         clip->currentKeyFrameTime = t;
         clip->Update(0.0f, skeleton);
     }
     const Joint& joint() const { return skeleton.joints[0]; }
 };
 
-std::string capturedStdout(const std::function<void()>& action) {
+std::string capturedStdout(const std::function<void()>& action)
+{
     testing::internal::CaptureStdout();
     action();
     std::cout.flush();
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(Animation, KeyFrameInterpolationTable) {
+TEST(Animation, KeyFrameInterpolationTable)
+{
     struct Case {
         const char* name;
         int interpolation;
@@ -69,21 +73,24 @@ TEST(Animation, KeyFrameInterpolationTable) {
             OneJointClip fixture(path, c.interpolation, c.times,
                                  std::vector<glm::vec4>(values.begin(), values.begin() + c.times.size()));
             fixture.playAt(c.t);
-            const glm::vec3 got = path == AnimationChannel::TRANSLATION ? fixture.joint().translation : fixture.joint().scale;
+            const glm::vec3 got =
+                path == AnimationChannel::TRANSLATION ? fixture.joint().translation : fixture.joint().scale;
             EXPECT_NEAR(got.x, c.expected.x, 1e-6f);
             EXPECT_EQ(got.y, 0.0f);
         }
     }
 }
 
-TEST(Animation, TimeOutsideTheKeysOrBadChannelsLeaveThePose) {
+TEST(Animation, TimeOutsideTheKeysOrBadChannelsLeaveThePose)
+{
     OneJointClip fixture(AnimationChannel::TRANSLATION, AnimationSampler::LINEAR, {1, 2}, {{1, 0, 0, 0}, {2, 0, 0, 0}});
     fixture.skeleton.joints[0].translation = glm::vec3(9);
     fixture.playAt(0.5f);
     EXPECT_EQ(fixture.joint().translation, glm::vec3(9));
 
     // A channel whose sampler or node is unknown, and a sampler with fewer values than keys.
-    fixture.clip->channels = {{AnimationChannel::TRANSLATION, 3, 7}, {AnimationChannel::TRANSLATION, 0, 8},
+    fixture.clip->channels = {{AnimationChannel::TRANSLATION, 3, 7},
+                              {AnimationChannel::TRANSLATION, 0, 8},
                               {AnimationChannel::kUnsupportedPath, 0, 7}};
     fixture.playAt(1.5f);
     EXPECT_EQ(fixture.joint().translation, glm::vec3(9));
@@ -93,14 +100,17 @@ TEST(Animation, TimeOutsideTheKeysOrBadChannelsLeaveThePose) {
     EXPECT_EQ(fixture.joint().translation, glm::vec3(9));
 }
 
-TEST(Animation, CubicSplineIsReportedAndNotApplied) {
-    OneJointClip fixture(AnimationChannel::TRANSLATION, AnimationSampler::CUBICSPLINE, {0, 1}, {{1, 0, 0, 0}, {2, 0, 0, 0}});
+TEST(Animation, CubicSplineIsReportedAndNotApplied)
+{
+    OneJointClip fixture(AnimationChannel::TRANSLATION, AnimationSampler::CUBICSPLINE, {0, 1},
+                         {{1, 0, 0, 0}, {2, 0, 0, 0}});
     const std::string out = capturedStdout([&] { fixture.playAt(0.5f); });
     EXPECT_EQ(out, "SkeletalAnimation::Update(...): CubicSpline not implemented yet\n");
     EXPECT_EQ(fixture.joint().translation, glm::vec3(0));
 }
 
-TEST(Animation, RotationsTakeTheShorterArc) {
+TEST(Animation, RotationsTakeTheShorterArc)
+{
     const glm::quat identity(1, 0, 0, 0);
     const glm::quat negated(-1, 0, 0, 0);
     for (const float a : {0.0f, 0.25f, 0.5f, 1.0f}) {
@@ -124,7 +134,8 @@ TEST(Animation, RotationsTakeTheShorterArc) {
     EXPECT_EQ(step.joint().rotation, glm::quat(0, 0, 0, 1));
 }
 
-TEST(Animation, LoopingDropsTheOvershootAndOneShotClipsStop) {
+TEST(Animation, LoopingDropsTheOvershootAndOneShotClipsStop)
+{
     OneJointClip fixture(AnimationChannel::TRANSLATION, AnimationSampler::LINEAR, {0, 1}, {{0, 0, 0, 0}, {2, 0, 0, 0}});
     SkeletalAnimation& clip = *fixture.clip;
     clip.repeat = true;
@@ -150,8 +161,10 @@ TEST(Animation, LoopingDropsTheOvershootAndOneShotClipsStop) {
     EXPECT_EQ(clip.currentKeyFrameTime, 0.0f);
 }
 
-TEST(Animation, SetAdvancesOncePerFrameCounter) {
-    OneJointClip fixture(AnimationChannel::TRANSLATION, AnimationSampler::LINEAR, {0, 10}, {{0, 0, 0, 0}, {10, 0, 0, 0}});
+TEST(Animation, SetAdvancesOncePerFrameCounter)
+{
+    OneJointClip fixture(AnimationChannel::TRANSLATION, AnimationSampler::LINEAR, {0, 10},
+                         {{0, 0, 0, 0}, {10, 0, 0, 0}});
     SkeletalAnimations set;
     set.Push(fixture.clip);
     set.SetCurrent(0);
@@ -170,12 +183,13 @@ TEST(Animation, SetAdvancesOncePerFrameCounter) {
     EXPECT_EQ(set.lastFrameCounter, 3);
 }
 
-TEST(Animation, SetIndicesOutOfRangeAndNullClips) {
+TEST(Animation, SetIndicesOutOfRangeAndNullClips)
+{
     SkeletalAnimations set;
     Skeleton skeleton;
     float dt = 0.1f;
-    set.SetRepeat(true);              // no current clip: nothing to do
-    set.Update(dt, skeleton, 5);      // nor here
+    set.SetRepeat(true);          // no current clip: nothing to do
+    set.Update(dt, skeleton, 5);  // nor here
     auto clip = std::make_shared<SkeletalAnimation>("only");
     set.Push(clip);
     set.SetCurrent(0);
@@ -186,17 +200,20 @@ TEST(Animation, SetIndicesOutOfRangeAndNullClips) {
     set.SetCurrent(-1);
     set.Push(nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "SkeletalAnimations::Start() - index out of range\nSkeletalAnimations::Push() - animation is null\n");
+    EXPECT_EQ(err,
+              "SkeletalAnimations::Start() - index out of range\nSkeletalAnimations::Push() - animation is null\n");
     EXPECT_EQ(set.current, clip.get());
     EXPECT_EQ(set.animationList.size(), 1u);
 }
 
-void expectMatrixNear(const glm::mat4& got, const glm::mat4& expected) {
+void expectMatrixNear(const glm::mat4& got, const glm::mat4& expected)
+{
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(got[c][r], expected[c][r], 1e-5f) << "column " << c << " row " << r;
 }
 
-TEST(Skeleton, UpdateComposesLocalGlobalAndFinalMatrices) {
+TEST(Skeleton, UpdateComposesLocalGlobalAndFinalMatrices)
+{
     // Root at (1, 0, 0); its child turned a quarter about z, offset (0, 2, 0), scaled by 3;
     // a third joint hangs off the root too, after the child.
     Skeleton skeleton;
@@ -214,9 +231,11 @@ TEST(Skeleton, UpdateComposesLocalGlobalAndFinalMatrices) {
     skeleton.Update(model);
 
     // Child local, by hand: x -> 3y, y -> -3x, z -> 3z, then + (0, 2, 0).
-    const glm::mat4 childLocal(glm::vec4(0, 3, 0, 0), glm::vec4(-3, 0, 0, 0), glm::vec4(0, 0, 3, 0), glm::vec4(0, 2, 0, 1));
+    const glm::mat4 childLocal(glm::vec4(0, 3, 0, 0), glm::vec4(-3, 0, 0, 0), glm::vec4(0, 0, 3, 0),
+                               glm::vec4(0, 2, 0, 1));
     expectMatrixNear(skeleton.joints[1].localMatrix, childLocal);
-    const glm::mat4 childGlobal(glm::vec4(0, 3, 0, 0), glm::vec4(-3, 0, 0, 0), glm::vec4(0, 0, 3, 0), glm::vec4(1, 2, 0, 1));
+    const glm::mat4 childGlobal(glm::vec4(0, 3, 0, 0), glm::vec4(-3, 0, 0, 0), glm::vec4(0, 0, 3, 0),
+                                glm::vec4(1, 2, 0, 1));
     expectMatrixNear(skeleton.joints[1].globalMatrix, childGlobal);
     expectMatrixNear(skeleton.joints[2].globalMatrix, glm::translate(glm::mat4(1.0f), glm::vec3(1, 0, 5)));
     ASSERT_EQ(skeleton.finalJointMatrices.size(), 3u);
@@ -231,7 +250,8 @@ TEST(Skeleton, UpdateComposesLocalGlobalAndFinalMatrices) {
     expectMatrixNear(skeleton.finalJointMatrices[0], glm::translate(glm::mat4(1.0f), glm::vec3(1, 0, 10)));
 }
 
-TEST(Skeleton, LoopsAndBadChildIndicesInAHandMadeSkeletonAreIgnored) {
+TEST(Skeleton, LoopsAndBadChildIndicesInAHandMadeSkeletonAreIgnored)
+{
     Skeleton skeleton;
     skeleton.joints.resize(2);
     skeleton.joints[0].children = {1, 5, -1};

@@ -14,9 +14,9 @@ namespace glbtest {
 
 using nlohmann::json;
 
-inline constexpr int kByte = 5121;    // unsigned byte
-inline constexpr int kShort = 5123;   // unsigned short
-inline constexpr int kInt = 5125;     // unsigned int
+inline constexpr int kByte = 5121;   // unsigned byte
+inline constexpr int kShort = 5123;  // unsigned short
+inline constexpr int kInt = 5125;    // unsigned int
 inline constexpr int kFloat = 5126;
 
 struct GlbBuilder {
@@ -24,7 +24,8 @@ struct GlbBuilder {
     std::vector<uint8_t> bin;
 
     // Appends bytes to the binary chunk on a 4-byte boundary; returns their offset.
-    size_t addBytes(const void* data, size_t size) {
+    size_t addBytes(const void* data, size_t size)
+    {
         while (bin.size() % 4 != 0) bin.push_back(0);
         const size_t offset = bin.size();
         bin.resize(offset + size);
@@ -32,22 +33,26 @@ struct GlbBuilder {
         return offset;
     }
     template <typename T>
-    size_t addValues(const std::vector<T>& values) {
+    size_t addValues(const std::vector<T>& values)
+    {
         return addBytes(values.data(), values.size() * sizeof(T));
     }
 
-    int push(const char* array, json object) {
+    int push(const char* array, json object)
+    {
         json& list = doc[array];
         if (list.is_null()) list = json::array();
         list.push_back(std::move(object));
         return static_cast<int>(list.size()) - 1;
     }
-    int addView(size_t offset, size_t length, size_t stride = 0) {
+    int addView(size_t offset, size_t length, size_t stride = 0)
+    {
         json view = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}};
         if (stride != 0) view["byteStride"] = stride;
         return push("bufferViews", view);
     }
-    int addAccessor(int view, int componentType, size_t count, const std::string& type, size_t byteOffset = 0) {
+    int addAccessor(int view, int componentType, size_t count, const std::string& type, size_t byteOffset = 0)
+    {
         json accessor = {{"componentType", componentType}, {"count", count}, {"type", type}};
         if (view >= 0) accessor["bufferView"] = view;
         if (byteOffset != 0) accessor["byteOffset"] = byteOffset;
@@ -55,7 +60,8 @@ struct GlbBuilder {
     }
     // A tightly packed view holding values, and an accessor of count elements over it.
     template <typename T>
-    int addData(const std::vector<T>& values, int componentType, size_t count, const std::string& type) {
+    int addData(const std::vector<T>& values, int componentType, size_t count, const std::string& type)
+    {
         const size_t offset = addValues(values);
         return addAccessor(addView(offset, values.size() * sizeof(T)), componentType, count, type);
     }
@@ -65,12 +71,14 @@ struct GlbBuilder {
     int addScalars(const std::vector<float>& values) { return addData(values, kFloat, values.size(), "SCALAR"); }
 
     // A mesh of the given primitives and a node that shows it.
-    int addMeshNode(const json& primitives) {
+    int addMeshNode(const json& primitives)
+    {
         const int mesh = push("meshes", {{"primitives", primitives}});
         return push("nodes", {{"mesh", mesh}});
     }
 
-    std::vector<uint8_t> glb() const {
+    std::vector<uint8_t> glb() const
+    {
         // The one buffer is the binary chunk; a test that writes its own "buffers" keeps them.
         json full = doc;
         if (!bin.empty() && !full.contains("buffers")) full["buffers"] = json::array({{{"byteLength", bin.size()}}});
@@ -99,7 +107,8 @@ struct GlbBuilder {
         return out;
     }
 
-    void write(const std::filesystem::path& path) const {
+    void write(const std::filesystem::path& path) const
+    {
         const std::vector<uint8_t> bytes = glb();
         std::ofstream file(path, std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -107,7 +116,8 @@ struct GlbBuilder {
 };
 
 // A unit quad in the z = 0 plane: four positions and two triangles.
-inline json quadPrimitive(GlbBuilder& builder) {
+inline json quadPrimitive(GlbBuilder& builder)
+{
     const int positions = builder.addVec3({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
     const int indices = builder.addData(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}, kShort, 6, "SCALAR");
     return {{"attributes", {{"POSITION", positions}}}, {"indices", indices}};

@@ -19,7 +19,8 @@ using glbtest::kShort;
 namespace {
 
 // A w x h PNG whose pixel (x, y) is (x, y, 7, 255).
-std::vector<uint8_t> makePng(int w, int h) {
+std::vector<uint8_t> makePng(int w, int h)
+{
     std::vector<uint8_t> rgba;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) rgba.insert(rgba.end(), {uint8_t(x), uint8_t(y), 7, 255});
@@ -34,7 +35,8 @@ std::vector<uint8_t> makePng(int w, int h) {
 }
 
 // A quad whose material uses image bytes (embedded through a buffer view) as base colour.
-GlbBuilder quadWithImage(const std::vector<uint8_t>& imageBytes, const std::string& mimeType = "image/png") {
+GlbBuilder quadWithImage(const std::vector<uint8_t>& imageBytes, const std::string& mimeType = "image/png")
+{
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
     const size_t offset = b.addValues(imageBytes);
@@ -47,7 +49,8 @@ GlbBuilder quadWithImage(const std::vector<uint8_t>& imageBytes, const std::stri
     return b;
 }
 
-TEST(ModelLoader, ReadsAttributesTightlyPackedAndInterleaved) {
+TEST(ModelLoader, ReadsAttributesTightlyPackedAndInterleaved)
+{
     // Interleaved: position (12 bytes), normal (12), uv (8) per vertex, byteStride 32.
     for (const bool interleaved : {false, true}) {
         SCOPED_TRACE(interleaved ? "interleaved" : "tightly packed");
@@ -68,10 +71,11 @@ TEST(ModelLoader, ReadsAttributesTightlyPackedAndInterleaved) {
                           {"NORMAL", b.addAccessor(view, kFloat, 3, "VEC3", 12)},
                           {"TEXCOORD_0", b.addAccessor(view, kFloat, 3, "VEC2", 24)}};
         } else {
-            attributes = {{"POSITION", b.addVec3(positions)}, {"NORMAL", b.addVec3(normals)}, {"TEXCOORD_0", b.addVec2(uvs)}};
+            attributes = {
+                {"POSITION", b.addVec3(positions)}, {"NORMAL", b.addVec3(normals)}, {"TEXCOORD_0", b.addVec2(uvs)}};
         }
-        b.addMeshNode(json::array({{{"attributes", attributes},
-                                    {"indices", b.addData(std::vector<uint32_t>{0, 1, 2}, kInt, 3, "SCALAR")}}}));
+        b.addMeshNode(json::array(
+            {{{"attributes", attributes}, {"indices", b.addData(std::vector<uint32_t>{0, 1, 2}, kInt, 3, "SCALAR")}}}));
         TempDir dir;
         const Loaded loaded = loadBuilt(b, dir);
         ASSERT_TRUE(loaded.ok) << loaded.err;
@@ -89,7 +93,8 @@ TEST(ModelLoader, ReadsAttributesTightlyPackedAndInterleaved) {
     }
 }
 
-TEST(ModelLoader, FillsMissingTexCoordsAndColoursButNotNormals) {
+TEST(ModelLoader, FillsMissingTexCoordsAndColoursButNotNormals)
+{
     GlbBuilder b;
     b.addMeshNode(json::array({glbtest::quadPrimitive(b)}));
     TempDir dir;
@@ -101,7 +106,8 @@ TEST(ModelLoader, FillsMissingTexCoordsAndColoursButNotNormals) {
     EXPECT_TRUE(g.normals.empty());
 }
 
-TEST(ModelLoader, ReadsColoursSkippingTheFourthComponent) {
+TEST(ModelLoader, ReadsColoursSkippingTheFourthComponent)
+{
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
     primitive["attributes"]["COLOR_0"] = b.addVec4({1, 0, 0, 0.5f, 0, 1, 0, 0.5f, 0, 0, 1, 0.5f, 1, 1, 0, 0.5f});
@@ -111,7 +117,8 @@ TEST(ModelLoader, ReadsColoursSkippingTheFourthComponent) {
     EXPECT_EQ(loaded.geometries.at(0).colors, (std::vector<glm::vec3>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}}));
 }
 
-TEST(ModelLoader, IndexWidthsGiveTheSameIndices) {
+TEST(ModelLoader, IndexWidthsGiveTheSameIndices)
+{
     const std::vector<uint32_t> expected = {0, 1, 2, 2, 3, 0};
     struct Case {
         int componentType;
@@ -123,8 +130,8 @@ TEST(ModelLoader, IndexWidthsGiveTheSameIndices) {
         Case c{type, {}};
         for (const uint32_t index : expected) {
             const uint16_t narrow = static_cast<uint16_t>(index);
-            const uint8_t* bytes = type == kShort ? reinterpret_cast<const uint8_t*>(&narrow)
-                                                  : reinterpret_cast<const uint8_t*>(&index);
+            const uint8_t* bytes =
+                type == kShort ? reinterpret_cast<const uint8_t*>(&narrow) : reinterpret_cast<const uint8_t*>(&index);
             c.bytes.insert(c.bytes.end(), bytes, bytes + (type == kShort ? 2 : 4));
         }
         cases.push_back(c);
@@ -142,7 +149,8 @@ TEST(ModelLoader, IndexWidthsGiveTheSameIndices) {
     }
 }
 
-TEST(ModelLoader, UnsupportedIndexTypeIsReportedPerElementAndPrimitiveWithoutIndicesKeepsNone) {
+TEST(ModelLoader, UnsupportedIndexTypeIsReportedPerElementAndPrimitiveWithoutIndicesKeepsNone)
+{
     GlbBuilder b;
     const int positions = b.addVec3({0, 0, 0, 1, 0, 0, 1, 1, 0});
     const int indices = b.addData(std::vector<float>{0, 1, 2}, kFloat, 3, "SCALAR");
@@ -157,7 +165,8 @@ TEST(ModelLoader, UnsupportedIndexTypeIsReportedPerElementAndPrimitiveWithoutInd
     EXPECT_TRUE(loaded.geometries[1].indices.empty());
 }
 
-TEST(ModelLoader, MeshUsedByTwoNodesIsReadTwiceWithoutNodeTransforms) {
+TEST(ModelLoader, MeshUsedByTwoNodesIsReadTwiceWithoutNodeTransforms)
+{
     GlbBuilder b;
     b.addMeshNode(json::array({glbtest::quadPrimitive(b)}));
     b.push("nodes", {{"mesh", 0}, {"translation", {10, 0, 0}}});
@@ -169,7 +178,8 @@ TEST(ModelLoader, MeshUsedByTwoNodesIsReadTwiceWithoutNodeTransforms) {
     EXPECT_EQ(loaded.geometries[1].positions[1], glm::vec3(1, 0, 0));
 }
 
-TEST(ModelLoader, RejectsExtensionsOtherThanLowerCaseGltfAndGlbAndReleasesTheSkin) {
+TEST(ModelLoader, RejectsExtensionsOtherThanLowerCaseGltfAndGlbAndReleasesTheSkin)
+{
     for (const std::string name : {"model.GLB", "model.gltf.bak", "model"}) {
         SCOPED_TRACE(name);
         Loaded loaded;
@@ -178,13 +188,15 @@ TEST(ModelLoader, RejectsExtensionsOtherThanLowerCaseGltfAndGlbAndReleasesTheSki
         loadInto(loaded, name);
         EXPECT_FALSE(loaded.ok);
         const size_t dot = name.find_last_of('.');
-        EXPECT_EQ(loaded.err, "Error: Unsupported file format: " + (dot == std::string::npos ? "" : name.substr(dot)) + "\n");
+        EXPECT_EQ(loaded.err,
+                  "Error: Unsupported file format: " + (dot == std::string::npos ? "" : name.substr(dot)) + "\n");
         EXPECT_EQ(loaded.model.skeleton, nullptr);
         EXPECT_EQ(loaded.model.animations, nullptr);
     }
 }
 
-TEST(ModelLoader, FilesTinygltfCannotParseFailWithItsMessage) {
+TEST(ModelLoader, FilesTinygltfCannotParseFailWithItsMessage)
+{
     TempDir dir;
     std::ofstream(dir.path / "garbage.glb") << "this is not a glTF binary file at all";
     std::ofstream(dir.path / "empty.glb");
@@ -206,7 +218,8 @@ TEST(ModelLoader, FilesTinygltfCannotParseFailWithItsMessage) {
     }
 }
 
-TEST(ModelLoader, JointsBeyondThePositionsAreDroppedAndFewerArePadded) {
+TEST(ModelLoader, JointsBeyondThePositionsAreDroppedAndFewerArePadded)
+{
     struct Case {
         size_t jointElements;
         size_t mismatchLines;
@@ -226,7 +239,8 @@ TEST(ModelLoader, JointsBeyondThePositionsAreDroppedAndFewerArePadded) {
     }
 }
 
-TEST(ModelLoader, WeightsAreNormalisedPerComponentType) {
+TEST(ModelLoader, WeightsAreNormalisedPerComponentType)
+{
     struct Case {
         const char* name;
         int componentType;
@@ -256,11 +270,13 @@ TEST(ModelLoader, WeightsAreNormalisedPerComponentType) {
         ASSERT_EQ(loaded.geometries.at(0).jointWeights.size(), 1u);
         const glm::vec4 w = loaded.geometries[0].jointWeights[0];
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(w[i], c.expected[i]) << i;
-        EXPECT_EQ(countOf(loaded.err, "Unsupported WEIGHTS_0 component type: 5125\n"), c.componentType == 5125 ? 1u : 0u);
+        EXPECT_EQ(countOf(loaded.err, "Unsupported WEIGHTS_0 component type: 5125\n"),
+                  c.componentType == 5125 ? 1u : 0u);
     }
 }
 
-TEST(ModelLoader, EmbeddedPngBecomesATextureAndIndicesCountFromTheCallersList) {
+TEST(ModelLoader, EmbeddedPngBecomesATextureAndIndicesCountFromTheCallersList)
+{
     GlbBuilder b = quadWithImage(makePng(3, 2));
     b.doc["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"] = {0.5, 0.25, 1, 1};
     TempDir dir;
@@ -281,14 +297,16 @@ TEST(ModelLoader, EmbeddedPngBecomesATextureAndIndicesCountFromTheCallersList) {
     EXPECT_EQ(loaded.geometries[0].baseColorFactor, glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
 }
 
-TEST(ModelLoader, SpecularGlossinessMaterialTakesTheFixedTextureOrFallsBackToWhite) {
+TEST(ModelLoader, SpecularGlossinessMaterialTakesTheFixedTextureOrFallsBackToWhite)
+{
     TempDir dir;
     const std::vector<uint8_t> fur = makePng(2, 2);
     std::ofstream(dir.path / "fur.png", std::ios::binary).write(reinterpret_cast<const char*>(fur.data()), fur.size());
 
     // The diffuse texture names an embedded 1 x 1 image; the file's image is never used.
     GlbBuilder b = quadWithImage(makePng(1, 1));
-    b.doc["materials"][0] = {{"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 0}}}}}}}};
+    b.doc["materials"][0] = {
+        {"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 0}}}}}}}};
     b.write(dir.path / "model.glb");
 
     ModelLoadOptions withFile;
@@ -308,7 +326,8 @@ TEST(ModelLoader, SpecularGlossinessMaterialTakesTheFixedTextureOrFallsBackToWhi
 
     // An extension without a diffuse texture, and one whose texture index is out of range.
     b.doc["materials"][0]["extensions"]["KHR_materials_pbrSpecularGlossiness"] = json::object();
-    b.doc["materials"].push_back({{"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 9}}}}}}}});
+    b.doc["materials"].push_back(
+        {{"extensions", {{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", 9}}}}}}}});
     b.doc["meshes"][0]["primitives"].push_back(b.doc["meshes"][0]["primitives"][0]);
     b.doc["meshes"][0]["primitives"][1]["material"] = 1;
     b.write(dir.path / "model.glb");
@@ -318,10 +337,11 @@ TEST(ModelLoader, SpecularGlossinessMaterialTakesTheFixedTextureOrFallsBackToWhi
     EXPECT_EQ(odd.geometries.at(1).textureIndex, -1);
 }
 
-TEST(ModelLoader, ListsThatDoNotMatchThePositionsAreFittedToThem) {
+TEST(ModelLoader, ListsThatDoNotMatchThePositionsAreFittedToThem)
+{
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
-    primitive["attributes"]["NORMAL"] = b.addVec3({0, 0, 1, 0, 0, 1});                       // 2 of 4
+    primitive["attributes"]["NORMAL"] = b.addVec3({0, 0, 1, 0, 0, 1});                        // 2 of 4
     primitive["attributes"]["TEXCOORD_0"] = b.addVec2({0, 0, 1, 0, 1, 1, 0, 1, 5, 5, 6, 6});  // 6 of 4
     primitive["attributes"]["COLOR_0"] = b.addVec3({1, 0, 0});                                // 1 of 4
     b.addMeshNode(json::array({primitive}));
@@ -337,7 +357,8 @@ TEST(ModelLoader, ListsThatDoNotMatchThePositionsAreFittedToThem) {
 }
 
 // Each malformed piece is reported in one line and skipped; the rest of the file still loads.
-TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped) {
+TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped)
+{
     struct Case {
         const char* name;
         std::function<void(GlbBuilder&, json&)> spoil;
@@ -347,10 +368,10 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped) {
     const std::vector<Case> cases = {
         {"normal accessor past its view",
          [](GlbBuilder& b, json& p) {
-             p["attributes"]["NORMAL"] = b.addAccessor(b.addView(b.addValues(std::vector<float>(12)), 48), kFloat, 4, "VEC3", 4);
+             p["attributes"]["NORMAL"] =
+                 b.addAccessor(b.addView(b.addValues(std::vector<float>(12)), 48), kFloat, 4, "VEC3", 4);
          },
-         "Skipping attribute NORMAL of mesh 0",
-         [](const GeometryData& g) { EXPECT_TRUE(g.normals.empty()); }},
+         "Skipping attribute NORMAL of mesh 0", [](const GeometryData& g) { EXPECT_TRUE(g.normals.empty()); }},
         {"view past its buffer",
          [](GlbBuilder& b, json& p) {
              b.addValues(std::vector<float>(8));
@@ -360,30 +381,29 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped) {
          [](const GeometryData& g) { EXPECT_EQ(g.texCoords, std::vector<glm::vec2>(4, glm::vec2(0.0f))); }},
         {"stride shorter than an element",
          [](GlbBuilder& b, json& p) {
-             p["attributes"]["COLOR_0"] = b.addAccessor(b.addView(b.addValues(std::vector<float>(12)), 48, 4), kFloat, 4, "VEC3");
+             p["attributes"]["COLOR_0"] =
+                 b.addAccessor(b.addView(b.addValues(std::vector<float>(12)), 48, 4), kFloat, 4, "VEC3");
          },
          "Skipping attribute COLOR_0 of mesh 0",
          [](const GeometryData& g) { EXPECT_EQ(g.colors, std::vector<glm::vec3>(4, glm::vec3(1.0f))); }},
-        {"accessor that does not exist",
-         [](GlbBuilder&, json& p) { p["attributes"]["NORMAL"] = 99; },
-         "accessor 99 does not exist",
-         [](const GeometryData& g) { EXPECT_TRUE(g.normals.empty()); }},
+        {"accessor that does not exist", [](GlbBuilder&, json& p) { p["attributes"]["NORMAL"] = 99; },
+         "accessor 99 does not exist", [](const GeometryData& g) { EXPECT_TRUE(g.normals.empty()); }},
         {"index past the vertices",
          [](GlbBuilder& b, json& p) {
              p["indices"] = b.addData(std::vector<uint16_t>{0, 1, 2, 0, 2, 4, 1, 2, 3}, kShort, 9, "SCALAR");
          },
          "Dropped 1 triangles of mesh 0",
-         [](const GeometryData& g) { EXPECT_EQ(g.indices, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3})); }},
+         [](const GeometryData& g) {
+             EXPECT_EQ(g.indices, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
+         }},
         {"joint index past the skeleton",
          [](GlbBuilder& b, json& p) {
              p["attributes"]["JOINTS_0"] = b.addData(std::vector<uint8_t>(16, 3), kByte, 4, "VEC4");
          },
          "Clamped JOINTS_0 of mesh 0",
          [](const GeometryData& g) { EXPECT_EQ(g.jointIndices, std::vector<glm::ivec4>(4, glm::ivec4(0))); }},
-        {"material that does not exist",
-         [](GlbBuilder&, json& p) { p["material"] = 4; },
-         "Skipping material 4 of mesh 0",
-         [](const GeometryData& g) { EXPECT_EQ(g.textureIndex, -1); }},
+        {"material that does not exist", [](GlbBuilder&, json& p) { p["material"] = 4; },
+         "Skipping material 4 of mesh 0", [](const GeometryData& g) { EXPECT_EQ(g.textureIndex, -1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,7 +423,8 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped) {
     }
 }
 
-TEST(ModelLoader, ImagesOtherThanPngOrJpegOrTooLargeAreRefused) {
+TEST(ModelLoader, ImagesOtherThanPngOrJpegOrTooLargeAreRefused)
+{
     std::vector<uint8_t> bmp;
     stbi_write_bmp_to_func(
         [](void* context, void* data, int size) {
@@ -415,21 +436,24 @@ TEST(ModelLoader, ImagesOtherThanPngOrJpegOrTooLargeAreRefused) {
     std::vector<uint8_t> huge = makePng(1, 1);
     huge[16] = 0, huge[17] = 0, huge[18] = 0x23, huge[19] = 0x28;  // IHDR width = 9000
     for (const auto& [name, bytes, reason] :
-         {std::tuple{"bmp", bmp, "not a PNG or JPEG image"}, std::tuple{"huge png", huge, "image size 9000 x 1 exceeds 8192 x 8192"}}) {
+         {std::tuple{"bmp", bmp, "not a PNG or JPEG image"},
+          std::tuple{"huge png", huge, "image size 9000 x 1 exceeds 8192 x 8192"}}) {
         SCOPED_TRACE(name);
         TempDir dir;
         const Loaded loaded = loadBuilt(quadWithImage(bytes, "image/bmp"), dir);
         ASSERT_TRUE(loaded.ok) << loaded.err;
         EXPECT_TRUE(loaded.textures.empty());
         EXPECT_EQ(loaded.geometries.at(0).textureIndex, -1);
-        EXPECT_NE(loaded.err.find(std::string("Skipping image 0 of ") + (dir.path / "model.glb").string() + ": " + reason),
-                  std::string::npos)
+        EXPECT_NE(
+            loaded.err.find(std::string("Skipping image 0 of ") + (dir.path / "model.glb").string() + ": " + reason),
+            std::string::npos)
             << loaded.err;
         EXPECT_NE(loaded.err.find("Failed to load texture data!\n"), std::string::npos);
     }
 }
 
-TEST(ModelLoader, ExternalFilesOutsideTheModelsFolderAreRefused) {
+TEST(ModelLoader, ExternalFilesOutsideTheModelsFolderAreRefused)
+{
     TempDir dir;
     fs::create_directories(dir.path / "models" / "sub");
     const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0};
@@ -462,12 +486,15 @@ TEST(ModelLoader, ExternalFilesOutsideTheModelsFolderAreRefused) {
     EXPECT_EQ(inside.geometries.at(0).positions.size(), 3u);
 }
 
-TEST(ModelLoader, JsonGltfReadsItsBufferAndImagesFromItsOwnFolderOnly) {
+TEST(ModelLoader, JsonGltfReadsItsBufferAndImagesFromItsOwnFolderOnly)
+{
     TempDir dir;
     fs::create_directories(dir.path / "models");
     const std::vector<uint8_t> png = makePng(2, 3);
-    std::ofstream(dir.path / "models" / "tex.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    std::ofstream(dir.path / "outside.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::ofstream(dir.path / "models" / "tex.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::ofstream(dir.path / "outside.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), png.size());
 
     GlbBuilder b;
     json primitive = glbtest::quadPrimitive(b);
@@ -502,7 +529,8 @@ TEST(ModelLoader, JsonGltfReadsItsBufferAndImagesFromItsOwnFolderOnly) {
     EXPECT_EQ(loaded.out.rfind("GLTF Warning: ", 0), 0u) << loaded.out;
 }
 
-TEST(ModelLoader, AFileCannotAddMoreVerticesOrTextureBytesThanAllowed) {
+TEST(ModelLoader, AFileCannotAddMoreVerticesOrTextureBytesThanAllowed)
+{
     // One textured quad (4 vertices, a 24-byte texture) shown by three nodes.
     GlbBuilder b = quadWithImage(makePng(3, 2));
     b.push("nodes", {{"mesh", 0}});
@@ -528,7 +556,8 @@ TEST(ModelLoader, AFileCannotAddMoreVerticesOrTextureBytesThanAllowed) {
               std::string::npos);
 }
 
-TEST(ModelLoader, TextureFilesAreDecodedOnlyWhenPngOrJpeg) {
+TEST(ModelLoader, TextureFilesAreDecodedOnlyWhenPngOrJpeg)
+{
     TempDir dir;
     const std::vector<uint8_t> png = makePng(4, 3);
     std::ofstream(dir.path / "ok.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
@@ -550,7 +579,8 @@ TEST(ModelLoader, TextureFilesAreDecodedOnlyWhenPngOrJpeg) {
     }
     EXPECT_NE(err.find("not a PNG or JPEG image"), std::string::npos);
     EXPECT_NE(err.find("Failed to load texture file: " + (dir.path / "fake.png").string() + "\n"), std::string::npos);
-    EXPECT_NE(err.find("Failed to load texture file: " + (dir.path / "missing.png").string() + "\n"), std::string::npos);
+    EXPECT_NE(err.find("Failed to load texture file: " + (dir.path / "missing.png").string() + "\n"),
+              std::string::npos);
 }
 
 }  // namespace

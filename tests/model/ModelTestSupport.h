@@ -18,11 +18,13 @@ namespace fs = std::filesystem;
 
 struct TempDir {
     fs::path path;
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = (fs::temp_directory_path() / "henwarden-model-XXXXXX").string();
         path = mkdtemp(pattern.data());
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -40,7 +42,8 @@ struct Loaded {
 };
 
 // Loads file into model/geometries/textures (which may already hold data) and captures output.
-inline void loadInto(Loaded& loaded, const fs::path& file, const ModelLoadOptions& options = {}) {
+inline void loadInto(Loaded& loaded, const fs::path& file, const ModelLoadOptions& options = {})
+{
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     loaded.ok = loadModelFromFile(loaded.model, file.string(), loaded.geometries, loaded.textures, options);
@@ -49,7 +52,8 @@ inline void loadInto(Loaded& loaded, const fs::path& file, const ModelLoadOption
     loaded.out = testing::internal::GetCapturedStdout();
 }
 
-inline Loaded load(const fs::path& file, const ModelLoadOptions& options = {}) {
+inline Loaded load(const fs::path& file, const ModelLoadOptions& options = {})
+{
     Loaded loaded;
     loadInto(loaded, file, options);
     return loaded;
@@ -57,12 +61,14 @@ inline Loaded load(const fs::path& file, const ModelLoadOptions& options = {}) {
 
 // Writes builder into dir as name and loads it.
 inline Loaded loadBuilt(const glbtest::GlbBuilder& builder, const TempDir& dir, const std::string& name = "model.glb",
-                        const ModelLoadOptions& options = {}) {
+                        const ModelLoadOptions& options = {})
+{
     builder.write(dir.path / name);
     return load(dir.path / name, options);
 }
 
-inline size_t countOf(const std::string& text, const std::string& needle) {
+inline size_t countOf(const std::string& text, const std::string& needle)
+{
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
     return count;

@@ -15,7 +15,8 @@ struct RealLoad {
     std::string err;
 };
 
-RealLoad loadAsset(ModelData& model, const std::string& path) {
+RealLoad loadAsset(ModelData& model, const std::string& path)
+{
     RealLoad result;
     testing::internal::CaptureStderr();
     result.ok = loadModel(model, path, result.geometries, result.textures);
@@ -23,7 +24,8 @@ RealLoad loadAsset(ModelData& model, const std::string& path) {
     return result;
 }
 
-TEST(RealAssets, FarmSquirrelAndChickenLoadWithoutAnErrorLine) {
+TEST(RealAssets, FarmSquirrelAndChickenLoadWithoutAnErrorLine)
+{
     for (const char* asset : {"assets/models/FARM0306.glb", "assets/models/squirrel.glb",
                               "assets/models/chicken_walkcycle.glb", kSpecularGlossinessTextureAsset}) {
         if (findAsset(asset).empty()) GTEST_SKIP() << asset << " has not been generated yet";

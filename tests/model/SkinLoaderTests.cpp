@@ -14,7 +14,8 @@ using RuzAdorirUzizoz::AnimationSampler;
 
 namespace {
 
-std::vector<float> matrices(const std::vector<glm::mat4>& list) {
+std::vector<float> matrices(const std::vector<glm::mat4>& list)
+{
     std::vector<float> out;
     for (const glm::mat4& m : list) out.insert(out.end(), glm::value_ptr(m), glm::value_ptr(m) + 16);
     return out;
@@ -22,10 +23,12 @@ std::vector<float> matrices(const std::vector<glm::mat4>& list) {
 
 // Nodes 0..2 are joints A, B, C (B child of A, C child of B); node 3 holds the skinned mesh.
 // The skin lists the joints in the given node order.
-GlbBuilder chain(const std::vector<int>& jointOrder) {
+GlbBuilder chain(const std::vector<int>& jointOrder)
+{
     GlbBuilder b;
     b.push("nodes", {{"name", "A"}, {"children", {1}}, {"translation", {1, 2, 3}}});
-    b.push("nodes", {{"name", "B"}, {"children", {2}}, {"rotation", {0, 0, 0.70710678, 0.70710678}}, {"scale", {2, 2, 2}}});
+    b.push("nodes",
+           {{"name", "B"}, {"children", {2}}, {"rotation", {0, 0, 0.70710678, 0.70710678}}, {"scale", {2, 2, 2}}});
     b.push("nodes", {{"name", "C"}, {"matrix", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}}});
     std::vector<glm::mat4> inverseBinds;
     for (size_t j = 0; j < jointOrder.size(); ++j)
@@ -38,11 +41,13 @@ GlbBuilder chain(const std::vector<int>& jointOrder) {
 }
 
 // Adds an animation with one sampler per entry of samplers and the given channels.
-void addAnimation(GlbBuilder& b, const std::string& name, const json& samplers, const json& channels) {
+void addAnimation(GlbBuilder& b, const std::string& name, const json& samplers, const json& channels)
+{
     b.push("animations", {{"name", name}, {"samplers", samplers}, {"channels", channels}});
 }
 
-TEST(SkinLoader, FileWithoutSkinsHasNoSkeletonOrAnimations) {
+TEST(SkinLoader, FileWithoutSkinsHasNoSkeletonOrAnimations)
+{
     GlbBuilder b;
     b.addMeshNode(json::array({glbtest::quadPrimitive(b)}));
     TempDir dir;
@@ -52,7 +57,8 @@ TEST(SkinLoader, FileWithoutSkinsHasNoSkeletonOrAnimations) {
     EXPECT_EQ(loaded.model.animations, nullptr);
 }
 
-TEST(SkinLoader, ThreeJointChainStartsAtItsRoot) {
+TEST(SkinLoader, ThreeJointChainStartsAtItsRoot)
+{
     TempDir dir;
     const Loaded loaded = loadBuilt(chain({0, 1, 2}), dir);
     ASSERT_TRUE(loaded.ok) << loaded.err;
@@ -76,7 +82,8 @@ TEST(SkinLoader, ThreeJointChainStartsAtItsRoot) {
     EXPECT_TRUE(loaded.model.animations->animationList.empty());
 }
 
-TEST(SkinLoader, RootIsTheSkinsSkeletonNodeOrTheFirstJointNobodyParents) {
+TEST(SkinLoader, RootIsTheSkinsSkeletonNodeOrTheFirstJointNobodyParents)
+{
     // Joints listed C, B, A: A (joint 2) is the root whether or not the skin names it.
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named);
@@ -102,7 +109,8 @@ TEST(SkinLoader, RootIsTheSkinsSkeletonNodeOrTheFirstJointNobodyParents) {
     EXPECT_EQ(joints[1].children, (std::vector<int32_t>{2}));
 }
 
-TEST(SkinLoader, InverseBindMatrixProblemsStopTheSkin) {
+TEST(SkinLoader, InverseBindMatrixProblemsStopTheSkin)
+{
     struct Case {
         const char* name;
         std::function<void(GlbBuilder&)> spoil;
@@ -143,7 +151,8 @@ TEST(SkinLoader, InverseBindMatrixProblemsStopTheSkin) {
     }
 }
 
-TEST(SkinLoader, ReadsSamplersAndChannels) {
+TEST(SkinLoader, ReadsSamplersAndChannels)
+{
     GlbBuilder b = chain({0, 1, 2});
     const int times = b.addScalars({0.5f, 1.0f, 2.0f});
     const int single = b.addScalars({3.0f});
@@ -204,7 +213,8 @@ TEST(SkinLoader, ReadsSamplersAndChannels) {
               "Error: Animation \"walk\" has 1 channels whose sampler does not exist; they are skipped\n");
 }
 
-TEST(SkinLoader, HierarchyCyclesAndStrayChildrenAreNotFollowed) {
+TEST(SkinLoader, HierarchyCyclesAndStrayChildrenAreNotFollowed)
+{
     GlbBuilder b = chain({0, 1, 2});
     b.doc["nodes"][2]["children"] = {0, 3};  // C -> A closes a loop; node 3 is the mesh, not a joint
     TempDir dir;

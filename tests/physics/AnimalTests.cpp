@@ -280,9 +280,8 @@ TEST_F(Animals, OutOfTheAreaComesBackAtRestAtASpawnPoint)
         bool respawned;
     };
     const std::vector<Case> cases = {
-        {{80, -1, 0}, true},   {{-75.5f, -1, 0}, true}, {{0, -1, 76}, true},     {{0, -1, -76}, true},
-        {{0, 1.5f, 0}, true},  {{0, -21, 0}, true},     {{75, -1, -75}, false},  {{0, 1, 0}, false},
-        {{0, -20, 0}, false},  {{30, -1, 30}, false},
+        {{80, -1, 0}, true}, {{-75.5f, -1, 0}, true}, {{0, -1, 76}, true}, {{0, -1, -76}, true}, {{0, 1.5f, 0}, true},
+        {{0, -21, 0}, true}, {{75, -1, -75}, false},  {{0, 1, 0}, false},  {{0, -20, 0}, false}, {{30, -1, 30}, false},
     };
     btRigidBody* chicken = addAnimal(kNameChicken, {0, -5, 0});
     for (const Case& c : cases) {

@@ -46,8 +46,8 @@ inline GeometryData worldBox(glm::vec3 low, glm::vec3 high)
 {
     GeometryData mesh;
     for (int corner = 0; corner < 8; ++corner)
-        mesh.positions.push_back(worldToModel(glm::vec3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
-                                                        corner & 4 ? high.z : low.z)));
+        mesh.positions.push_back(worldToModel(
+            glm::vec3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z)));
     const uint32_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     for (const auto& f : faces)
         for (uint32_t i : {f[0], f[1], f[2], f[0], f[2], f[3]}) mesh.indices.push_back(i);

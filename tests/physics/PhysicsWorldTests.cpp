@@ -16,7 +16,9 @@ using PhysicsWorld = PhysicsTestWorld;
 TEST_F(PhysicsWorld, StartupLinesNameTheLinkedBulletVersion)
 {
     testing::internal::CaptureStdout();
-    { PhysicsEngine another; }
+    {
+        PhysicsEngine another;
+    }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Using Bullet Physics SDK version: 3.24\nScene created\n");
     EXPECT_EQ(btGetVersion(), 324);
@@ -63,9 +65,10 @@ TEST_F(PhysicsWorld, HullTurnsAboutItsCentroidNotTheMeshOrigin)
 TEST_F(PhysicsWorld, MergedModelSharesOneBodyReleasedOnce)
 {
     const int before = engine.world->getNumCollisionObjects();
-    std::vector<GeometryData> parts = {animalBox(0.2f), worldBox(glm::vec3(0.2f, -0.1f, -0.1f), glm::vec3(0.4f, 0.1f, 0.1f)),
-                                       animalBox(0.1f)};
-    std::vector<MeshRecord> records = engine.createModelActors(parts, true, true, 0.1f, glm::vec3(0, -3, 0), kNameChicken);
+    std::vector<GeometryData> parts = {
+        animalBox(0.2f), worldBox(glm::vec3(0.2f, -0.1f, -0.1f), glm::vec3(0.4f, 0.1f, 0.1f)), animalBox(0.1f)};
+    std::vector<MeshRecord> records =
+        engine.createModelActors(parts, true, true, 0.1f, glm::vec3(0, -3, 0), kNameChicken);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(uploads, 3);
     ASSERT_NE(records[0].actor, nullptr);
@@ -100,7 +103,8 @@ TEST_F(PhysicsWorld, UnmergedModelGivesOneNamedBodyPerMesh)
 TEST_F(PhysicsWorld, AnimatedChickenCollidesAtATenthOfItsFileSize)
 {
     const auto massOf = [&](const char* name) {
-        btRigidBody* body = engine.createModelActors({animalBox(1.0f)}, true, true, 0.1f, glm::vec3(0, -5, 0), name)[0].actor;
+        btRigidBody* body =
+            engine.createModelActors({animalBox(1.0f)}, true, true, 0.1f, glm::vec3(0, -5, 0), name)[0].actor;
         return 1.0f / body->getInvMass();
     };
     // A 2-unit cube at density 0.1; the animated one is cooked at 0.2 units, a thousandth of the volume.
@@ -145,8 +149,8 @@ TEST_F(PhysicsWorld, MeshesThatCannotBecomeBodiesYieldNullActorsThatEveryUseCope
         SCOPED_TRACE(c.what);
         const int bodiesBefore = engine.world->getNumCollisionObjects();
         testing::internal::CaptureStdout();
-        std::vector<MeshRecord> records = engine.createModelActors({c.mesh}, !c.dynamic, c.dynamic, 0.1f,
-                                                                   glm::vec3(0, -3, 0), kNameChicken);
+        std::vector<MeshRecord> records =
+            engine.createModelActors({c.mesh}, !c.dynamic, c.dynamic, 0.1f, glm::vec3(0, -3, 0), kNameChicken);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_THAT(out, testing::StartsWith("ERROR:   Could not create a "));
         EXPECT_THAT(out, testing::HasSubstr(c.reason));

@@ -45,8 +45,8 @@ class TextureViewer {
 public:
     explicit TextureViewer(VulkanTestContext& gpu) : gpu_(gpu)
     {
-        const bool srgb = gpu.surfaceFormat.format == VK_FORMAT_B8G8R8A8_SRGB ||
-                          gpu.surfaceFormat.format == VK_FORMAT_R8G8B8A8_SRGB;
+        const bool srgb =
+            gpu.surfaceFormat.format == VK_FORMAT_B8G8R8A8_SRGB || gpu.surfaceFormat.format == VK_FORMAT_R8G8B8A8_SRGB;
         const std::string vertex = R"(#version 450
             void main() {
                 vec2 corner = vec2((gl_VertexIndex << 1) & 2, gl_VertexIndex & 2);
@@ -129,8 +129,9 @@ int mismatchedPixels(const std::vector<uint8_t>& frame, uint32_t frameSize, cons
     for (uint32_t y = 0; y < frameSize; ++y) {
         for (uint32_t x = 0; x < frameSize; ++x) {
             const uint8_t* shown = &frame[(size_t(y) * frameSize + x) * 4];
-            const uint8_t* texel =
-                &texture.pixels[(size_t(y % uint32_t(texture.height)) * uint32_t(texture.width) + x % uint32_t(texture.width)) * 4];
+            const uint8_t* texel = &texture.pixels[(size_t(y % uint32_t(texture.height)) * uint32_t(texture.width) +
+                                                    x % uint32_t(texture.width)) *
+                                                   4];
             for (int c = 0; c < 3; ++c) {
                 if (std::abs(int(shown[c]) - int(texel[c])) > 1) {
                     ++mismatches;
@@ -199,8 +200,8 @@ TEST(TextureUploadGpu, ThreeTexturesAfterTwoLandAtTwoToFourWithTheirExactPixels)
 
 // Appends a triangle wound counter-clockwise when seen from the side `outward` points to, which
 // is what glTF promises for front faces.
-void addTriangle(GeometryData& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 na, glm::vec3 nb,
-                 glm::vec3 nc, glm::vec3 outward)
+void addTriangle(GeometryData& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 na, glm::vec3 nb, glm::vec3 nc,
+                 glm::vec3 outward)
 {
     if (glm::dot(glm::cross(b - a, c - a), outward) < 0.0f) {
         std::swap(b, c);
@@ -250,10 +251,11 @@ GeometryData sphere(float radius, glm::vec4 colour, float lift = 0.0f)
     };
     for (int ring = 0; ring < kRings; ++ring) {
         for (int segment = 0; segment < kSegments; ++segment) {
-            const glm::vec3 a = point(ring, segment), b = point(ring + 1, segment),
-                            c = point(ring + 1, segment + 1), d = point(ring, segment + 1);
+            const glm::vec3 a = point(ring, segment), b = point(ring + 1, segment), c = point(ring + 1, segment + 1),
+                            d = point(ring, segment + 1);
             const glm::vec3 up(0.0f, lift, 0.0f);
-            if (ring + 1 < kRings) addTriangle(mesh, a * radius + up, b * radius + up, c * radius + up, a, b, c, a + b + c);
+            if (ring + 1 < kRings)
+                addTriangle(mesh, a * radius + up, b * radius + up, c * radius + up, a, b, c, a + b + c);
             if (ring > 0) addTriangle(mesh, a * radius + up, c * radius + up, d * radius + up, a, c, d, a + c + d);
         }
     }
@@ -278,8 +280,7 @@ protected:
         // units above it, so the sun throws the slab's shadow straight down onto the ground, and
         // a post standing on the ground.
         farm = {box({-10, -0.5f, -10}, {10, 0, 10}, {0.3f, 0.7f, 0.3f, 1}),
-                box({-1, 3, -1}, {1, 4, 1}, {0.8f, 0.2f, 0.2f, 1}),
-                box(kPostLow, kPostHigh, {0.5f, 0.35f, 0.2f, 1})};
+                box({-1, 3, -1}, {1, 4, 1}, {0.8f, 0.2f, 0.2f, 1}), box(kPostLow, kPostHigh, {0.5f, 0.35f, 0.2f, 1})};
         // A round half-unit "chicken" standing on its feet, like the real animals.
         chicken = {sphere(0.25f, {0.9f, 0.9f, 0.9f, 1}, 0.25f)};
         GeometryData skinned = sphere(0.25f, {0.2f, 0.3f, 0.9f, 1});
@@ -291,7 +292,8 @@ protected:
         createScenePipelines(scene);
         createDescriptorPoolAndLayouts(
             scene, gpu->device,
-            countSceneMeshes({.farmMeshes = farm.size(), .chickenMeshes = 1, .staticChickens = 1, .animatedChickens = 1}));
+            countSceneMeshes(
+                {.farmMeshes = farm.size(), .chickenMeshes = 1, .staticChickens = 1, .animatedChickens = 1}));
         createLightBuffers(scene, gpu->device, farm);
         createShadowMap(scene, gpu->device, gpu->physicalDevice);
         createCommandPools(scene, gpu->device, gpu->queueFamily);
@@ -313,11 +315,11 @@ protected:
         staticInstances.push_back(createStaticModelInstance(context, kNameFarm, farm, {0, 0, 0}, false, false, false,
                                                             0.1f, scene.dirLightBuffer, scene.pointLightBuffer,
                                                             scene.shadowMatrixBuffer));
-        staticInstances.push_back(createStaticModelInstance(context, kNameChicken, chicken, kChickenFeet, true,
-                                                            true, false, 0.1f, scene.dirLightBuffer,
-                                                            scene.pointLightBuffer, scene.shadowMatrixBuffer));
-        animatedInstances.push_back(createSkinnedModelInstance(context, kNameAnimated, animatedMeshes,
-                                                               kSkinnedCentre, true, true, 0.1f, scene.dirLightBuffer,
+        staticInstances.push_back(createStaticModelInstance(context, kNameChicken, chicken, kChickenFeet, true, true,
+                                                            false, 0.1f, scene.dirLightBuffer, scene.pointLightBuffer,
+                                                            scene.shadowMatrixBuffer));
+        animatedInstances.push_back(createSkinnedModelInstance(context, kNameAnimated, animatedMeshes, kSkinnedCentre,
+                                                               true, true, 0.1f, scene.dirLightBuffer,
                                                                scene.pointLightBuffer, scene.shadowMatrixBuffer));
         recordShadowCommandBuffer(scene, staticInstances);
     }

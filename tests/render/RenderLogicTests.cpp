@@ -87,10 +87,8 @@ TEST(PipelineVariants, IndexAndModesFollowTheToggles)
         VkCullModeFlags cull;
     };
     const Case cases[] = {
-        {0, 0, 0, VK_POLYGON_MODE_FILL, VK_CULL_MODE_NONE},
-        {0, 1, 1, VK_POLYGON_MODE_FILL, VK_CULL_MODE_BACK_BIT},
-        {0, 2, 2, VK_POLYGON_MODE_FILL, VK_CULL_MODE_FRONT_BIT},
-        {1, 0, 3, VK_POLYGON_MODE_LINE, VK_CULL_MODE_NONE},
+        {0, 0, 0, VK_POLYGON_MODE_FILL, VK_CULL_MODE_NONE},      {0, 1, 1, VK_POLYGON_MODE_FILL, VK_CULL_MODE_BACK_BIT},
+        {0, 2, 2, VK_POLYGON_MODE_FILL, VK_CULL_MODE_FRONT_BIT}, {1, 0, 3, VK_POLYGON_MODE_LINE, VK_CULL_MODE_NONE},
         {1, 2, 5, VK_POLYGON_MODE_LINE, VK_CULL_MODE_FRONT_BIT},
     };
     for (const Case& c : cases) {
@@ -105,29 +103,36 @@ TEST(BindingLists, HoldTheBindingsTheShadersDeclareInListOrder)
     const auto summary = [](const std::vector<VkDescriptorSetLayoutBinding>& list) {
         std::vector<std::string> out;
         for (const auto& b : list) {
-            out.push_back(std::to_string(b.binding) +
-                          (b.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? "u" : "s") +
-                          std::to_string(b.descriptorCount) +
-                          (b.stageFlags == VK_SHADER_STAGE_FRAGMENT_BIT ? "f" : "vf"));
+            out.push_back(
+                std::to_string(b.binding) + (b.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? "u" : "s") +
+                std::to_string(b.descriptorCount) + (b.stageFlags == VK_SHADER_STAGE_FRAGMENT_BIT ? "f" : "vf"));
         }
         return out;
     };
-    EXPECT_THAT(summary(objectBindingList()), testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf",
-                                                                   "6s1f", "3s1f"));
-    EXPECT_THAT(summary(skinnedBindingList()), testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf",
-                                                                    "7u1vf", "6s1f", "3s1f"));
+    EXPECT_THAT(summary(objectBindingList()),
+                testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf", "6s1f", "3s1f"));
+    EXPECT_THAT(summary(skinnedBindingList()),
+                testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf", "7u1vf", "6s1f", "3s1f"));
 }
 
 TEST(SceneMeshCount, CountsEveryPlacedMeshAndNothingForAbsentAnimals)
 {
     // The default scene: 4 static and 1 animated chicken, 1 squirrel.
-    EXPECT_EQ(countSceneMeshes({.farmMeshes = 12, .chickenMeshes = 9, .squirrelMeshes = 1,
-                                .staticChickens = 4, .animatedChickens = 1, .squirrels = 1}),
+    EXPECT_EQ(countSceneMeshes({.farmMeshes = 12,
+                                .chickenMeshes = 9,
+                                .squirrelMeshes = 1,
+                                .staticChickens = 4,
+                                .animatedChickens = 1,
+                                .squirrels = 1}),
               12u + 9u * 5u + 1u);
     EXPECT_EQ(countSceneMeshes({.farmMeshes = 12, .chickenMeshes = 9, .squirrelMeshes = 1}), 12u);
     // A negative count from a settings file places nothing rather than wrapping around.
-    EXPECT_EQ(countSceneMeshes({.farmMeshes = 3, .chickenMeshes = 2, .squirrelMeshes = 1,
-                                .staticChickens = -4, .animatedChickens = 1, .squirrels = -1}),
+    EXPECT_EQ(countSceneMeshes({.farmMeshes = 3,
+                                .chickenMeshes = 2,
+                                .squirrelMeshes = 1,
+                                .staticChickens = -4,
+                                .animatedChickens = 1,
+                                .squirrels = -1}),
               5u);
 }
 
@@ -199,10 +204,10 @@ TEST(AnimatedChicken, ModelMatrixStandsTheSkinnedChickenUpAtATenth)
         glm::vec3 authored, world;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {5, -1.7f, 3}},    // local (0, 0.7, 0) → world y flipped by the half turn
-        {{0, 10, 0}, {6, -1.7f, 3}},   // local (0, 0.7, 1)
-        {{10, 0, 0}, {5, -1.7f, 4}},   // local (1, 0.7, 0)
-        {{0, 0, 10}, {5, -0.7f, 3}},   // local (0, -0.3, 0)
+        {{0, 0, 0}, {5, -1.7f, 3}},   // local (0, 0.7, 0) → world y flipped by the half turn
+        {{0, 10, 0}, {6, -1.7f, 3}},  // local (0, 0.7, 1)
+        {{10, 0, 0}, {5, -1.7f, 4}},  // local (1, 0.7, 0)
+        {{0, 0, 10}, {5, -0.7f, 3}},  // local (0, -0.3, 0)
     };
     for (const Case& c : cases) {
         const glm::vec4 world = model * glm::vec4(c.authored, 1.0f);

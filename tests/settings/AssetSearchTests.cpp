@@ -22,10 +22,8 @@ std::string withoutLineNumbers(const std::string& text)
 bool markerAbove(const fs::path& directory)
 {
     for (fs::path d = directory;; d = d.parent_path()) {
-        if (fs::exists(d / "CMakeLists.txt"))
-            return true;
-        if (d.parent_path() == d)
-            return false;
+        if (fs::exists(d / "CMakeLists.txt")) return true;
+        if (d.parent_path() == d) return false;
     }
 }
 
@@ -38,24 +36,45 @@ TEST(AssetSearch, FindsTheOneCandidateBetweenStartAndProjectRoot)
         std::vector<std::string> files;  // "name/" makes a directory
         std::string start;
         std::string asset;
-        std::string expected;            // relative to the tree; empty: not found
+        std::string expected;  // relative to the tree; empty: not found
     };
     const Case cases[] = {
-        {"next to the executable", {"proj/CMakeLists.txt", "proj/build/bin/assets/a.ini"}, "proj/build/bin", "assets/a.ini",
+        {"next to the executable",
+         {"proj/CMakeLists.txt", "proj/build/bin/assets/a.ini"},
+         "proj/build/bin",
+         "assets/a.ini",
          "proj/build/bin/assets/a.ini"},
-        {"at the project root, which is searched too", {"proj/CMakeLists.txt", "proj/assets/a.ini", "proj/build/bin/"},
-         "proj/build/bin", "assets/a.ini", "proj/assets/a.ini"},
-        {"above the project root is out of reach", {"assets/a.ini", "proj/CMakeLists.txt", "proj/build/bin/"},
-         "proj/build/bin", "assets/a.ini", ""},
-        {"the nearest marker ends the climb", {"proj/CMakeLists.txt", "proj/assets/a.ini", "proj/build/CMakeLists.txt", "proj/build/bin/"},
-         "proj/build/bin", "assets/a.ini", ""},
-        {"without a marker every level is searched", {"top/assets/a.ini", "top/x/y/z/"}, "top/x/y/z", "assets/a.ini",
+        {"at the project root, which is searched too",
+         {"proj/CMakeLists.txt", "proj/assets/a.ini", "proj/build/bin/"},
+         "proj/build/bin",
+         "assets/a.ini",
+         "proj/assets/a.ini"},
+        {"above the project root is out of reach",
+         {"assets/a.ini", "proj/CMakeLists.txt", "proj/build/bin/"},
+         "proj/build/bin",
+         "assets/a.ini",
+         ""},
+        {"the nearest marker ends the climb",
+         {"proj/CMakeLists.txt", "proj/assets/a.ini", "proj/build/CMakeLists.txt", "proj/build/bin/"},
+         "proj/build/bin",
+         "assets/a.ini",
+         ""},
+        {"without a marker every level is searched",
+         {"top/assets/a.ini", "top/x/y/z/"},
+         "top/x/y/z",
+         "assets/a.ini",
          "top/assets/a.ini"},
-        {"a directory counts as found", {"proj/CMakeLists.txt", "proj/assets/models/"}, "proj", "assets/models",
+        {"a directory counts as found",
+         {"proj/CMakeLists.txt", "proj/assets/models/"},
+         "proj",
+         "assets/models",
          "proj/assets/models"},
         {"missing everywhere", {"proj/CMakeLists.txt", "proj/build/"}, "proj/build", "assets/a.ini", ""},
-        {"a trailing separator does not search the start twice", {"proj/CMakeLists.txt", "proj/bin/assets/a.ini"}, "proj/bin/",
-         "assets/a.ini", "proj/bin/assets/a.ini"},
+        {"a trailing separator does not search the start twice",
+         {"proj/CMakeLists.txt", "proj/bin/assets/a.ini"},
+         "proj/bin/",
+         "assets/a.ini",
+         "proj/bin/assets/a.ini"},
         {"a start directory that does not exist", {"proj/CMakeLists.txt"}, "proj/gone/away", "assets/a.ini", ""},
     };
     for (const Case& c : cases) {
@@ -90,8 +109,7 @@ TEST(AssetSearch, WithoutAnyMarkerTheClimbReachesTheFileSystemRoot)
 {
     TempTree tree;
     const fs::path start = tree.mkdir("a/b");
-    if (markerAbove(start))
-        GTEST_SKIP() << "the temporary folder lies inside a project";
+    if (markerAbove(start)) GTEST_SKIP() << "the temporary folder lies inside a project";
     // "etc" exists only at the root, far above the start.
     EXPECT_EQ(findAssetFrom(start, "etc"), "/etc");
 }
@@ -111,13 +129,19 @@ TEST(AssetSearch, DuplicatesAreListedNearestFirstAndStopTheGame)
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Remove all duplicates to fix this!");
     }
-    const std::string expected =
-        "WARNING: Ambiguous asset file path: 'assets/a.ini' (in PathUtils at line #N)\n"
-        "WARNING: Found this path at multiple locations. Don't know which one shall be used. Candidates are: (in PathUtils at line #N)\n"
-        "LOG:       - " + nearest.string() + " (in PathUtils at line #N)\n"
-        "LOG:       - " + middle.string() + " (in PathUtils at line #N)\n"
-        "LOG:       - " + root.string() + " (in PathUtils at line #N)\n"
-        "ERROR:   Remove all duplicates to fix this! (in PathUtils at line #N)\n";
+    const std::string expected = "WARNING: Ambiguous asset file path: 'assets/a.ini' (in PathUtils at line #N)\n"
+                                 "WARNING: Found this path at multiple locations. Don't know which one shall be used. "
+                                 "Candidates are: (in PathUtils at line #N)\n"
+                                 "LOG:       - " +
+                                 nearest.string() +
+                                 " (in PathUtils at line #N)\n"
+                                 "LOG:       - " +
+                                 middle.string() +
+                                 " (in PathUtils at line #N)\n"
+                                 "LOG:       - " +
+                                 root.string() +
+                                 " (in PathUtils at line #N)\n"
+                                 "ERROR:   Remove all duplicates to fix this! (in PathUtils at line #N)\n";
     EXPECT_EQ(withoutLineNumbers(testing::internal::GetCapturedStdout()), expected);
 }
 

@@ -67,7 +67,8 @@ TEST(CommandLine, OptionsValuesAndRepeats)
         testing::internal::CaptureStdout();
         const CommandLineOptions options = parse(c.arguments);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_TRUE(options == expected) << "arguments starting with " << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+        EXPECT_TRUE(options == expected) << "arguments starting with "
+                                         << (c.arguments.empty() ? "(none)" : c.arguments[0]);
     }
 }
 
@@ -100,8 +101,7 @@ TEST(CommandLine, MissingOrBadValuesAreIgnoredWithAWarning)
 
         EXPECT_EQ(out.rfind("WARNING: ", 0), 0u) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-        for (const std::string& word : c.mentioned)
-            EXPECT_NE(out.find(word), std::string::npos) << out;
+        for (const std::string& word : c.mentioned) EXPECT_NE(out.find(word), std::string::npos) << out;
         // Nothing of the ignored option is kept; a plain flag before it still counts.
         options.runHeadless = false;
         EXPECT_TRUE(options == CommandLineOptions{});

@@ -23,15 +23,18 @@ AnySettings loadLike(const AnySettings& kind, const std::string& path)
 std::string describe(const AnySettings& any)
 {
     if (const auto* w = std::get_if<WindowSettings>(&any))
-        return "window " + std::to_string(w->width) + "x" + std::to_string(w->height) + " fullscreen=" + std::to_string(w->fullscreen)
-               + " title='" + w->title + "' chickens=" + std::to_string(w->staticChickens) + "+" + std::to_string(w->animatedChickens)
-               + " squirrels=" + std::to_string(w->squirrels) + " time=" + std::to_string(w->time);
+        return "window " + std::to_string(w->width) + "x" + std::to_string(w->height) +
+               " fullscreen=" + std::to_string(w->fullscreen) + " title='" + w->title +
+               "' chickens=" + std::to_string(w->staticChickens) + "+" + std::to_string(w->animatedChickens) +
+               " squirrels=" + std::to_string(w->squirrels) + " time=" + std::to_string(w->time);
     if (const auto* c = std::get_if<CameraSettings>(&any))
-        return "camera fov=" + std::to_string(c->fov) + " near=" + std::to_string(c->nearPlane) + " far=" + std::to_string(c->farPlane)
-               + " yaw=" + std::to_string(c->yaw) + " pitch=" + std::to_string(c->pitch);
+        return "camera fov=" + std::to_string(c->fov) + " near=" + std::to_string(c->nearPlane) +
+               " far=" + std::to_string(c->farPlane) + " yaw=" + std::to_string(c->yaw) +
+               " pitch=" + std::to_string(c->pitch);
     const auto& r = std::get<RendererSettings>(any);
-    return "renderer wireframe=" + std::to_string(r.wireframe) + " culling=" + std::to_string(r.backfaceCulling) + " normals="
-           + std::to_string(r.normals) + " texcoords=" + std::to_string(r.texcoords) + " depthtest=" + std::to_string(r.depthtest);
+    return "renderer wireframe=" + std::to_string(r.wireframe) + " culling=" + std::to_string(r.backfaceCulling) +
+           " normals=" + std::to_string(r.normals) + " texcoords=" + std::to_string(r.texcoords) +
+           " depthtest=" + std::to_string(r.depthtest);
 }
 
 template <typename Settings, typename Change>
@@ -67,7 +70,8 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
              s.width = 640;
              s.height = 480;
          })},
-        {"; everything else left out\n[window]\ntitle =   Henwarden farm  \nstatic_chickens=7\nanimated_chickens: 2\nsquirrels = 0\n",
+        {"; everything else left out\n[window]\ntitle =   Henwarden farm  \nstatic_chickens=7\nanimated_chickens: "
+         "2\nsquirrels = 0\n",
          with<WindowSettings>([](auto& s) {
              s.title = "Henwarden farm";
              s.staticChickens = 7;
@@ -76,8 +80,7 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
          })},
         {"", WindowSettings{}},
         // The pitch is kept as written; only mouse input clamps it.
-        {"[camera]\nfov = 75\nnear = 0.5\nfar = 2.5e2\nyaw = -45\npitch = 100\n",
-         with<CameraSettings>([](auto& s) {
+        {"[camera]\nfov = 75\nnear = 0.5\nfar = 2.5e2\nyaw = -45\npitch = 100\n", with<CameraSettings>([](auto& s) {
              s.fov = 75.0f;
              s.nearPlane = 0.5f;
              s.farPlane = 250.0f;
@@ -126,8 +129,9 @@ TEST(Settings, UnloadableFilesReportThePathAsPassedAndUseDefaults)
         default: loaded = loadRendererSettingsFrom(c.resolved, "my renderer.ini"); break;
         }
         const char* shown[] = {"assets/settings/window.ini", "assets/settings/camera_front.ini", "my renderer.ini"};
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  std::string("ERROR: Failed to load '") + shown[c.expected.index()] + "'. Using default values instead.\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("ERROR: Failed to load '") +
+                                                              shown[c.expected.index()] +
+                                                              "'. Using default values instead.\n");
         EXPECT_TRUE(loaded == c.expected) << describe(loaded);
     }
 }

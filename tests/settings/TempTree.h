@@ -13,8 +13,7 @@ public:
     TempTree()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "henwarden-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         root_ = pattern;
     }
     ~TempTree()

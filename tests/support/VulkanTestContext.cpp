@@ -27,8 +27,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL collectValidationProblem(VkDebugUtilsMessageSever
 {
     auto* problems = static_cast<std::vector<std::string>*>(userData);
     const char* level = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) ? "ERROR" : "WARNING";
-    problems->push_back(std::string(level) + " " + (data->pMessageIdName ? data->pMessageIdName : "") + ": "
-                        + (data->pMessage ? data->pMessage : ""));
+    problems->push_back(std::string(level) + " " + (data->pMessageIdName ? data->pMessageIdName : "") + ": " +
+                        (data->pMessage ? data->pMessage : ""));
     return VK_FALSE;
 }
 
@@ -36,7 +36,8 @@ VkDebugUtilsMessengerCreateInfoEXT messengerInfo(std::vector<std::string>* probl
 {
     VkDebugUtilsMessengerCreateInfoEXT info{};
     info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
-    info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    info.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
     info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
     info.pfnUserCallback = collectValidationProblem;
     info.pUserData = problems;
@@ -78,13 +79,14 @@ VulkanTestContext::VulkanTestContext(const VulkanTestOptions& testOptions) : opt
     if (glfwInit() != GLFW_TRUE) {
         const char* description = nullptr;
         glfwGetError(&description);
-        throw std::runtime_error(std::string("VulkanTestContext: glfwInit failed: ") + (description ? description : "?"));
+        throw std::runtime_error(std::string("VulkanTestContext: glfwInit failed: ") +
+                                 (description ? description : "?"));
     }
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height), "tavrin test",
-                              nullptr, nullptr);
+    window = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height), "tavrin test", nullptr,
+                              nullptr);
     require(window != nullptr, "no window");
 
     std::vector<const char*> extensions;
@@ -96,7 +98,8 @@ VulkanTestContext::VulkanTestContext(const VulkanTestOptions& testOptions) : opt
     addInstanceLayerIfSupported("VK_LAYER_KHRONOS_validation", layers);
     validationLayer_ = !layers.empty();
     bool debugUtils = false;
-    for (const char* name : extensions) debugUtils = debugUtils || std::strcmp(name, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) == 0;
+    for (const char* name : extensions)
+        debugUtils = debugUtils || std::strcmp(name, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) == 0;
 
     VkApplicationInfo application{};
     application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
@@ -245,9 +248,9 @@ TvrSwapchainConfig VulkanTestContext::swapchainConfig(bool depth) const
 void VulkanTestContext::initFramework()
 {
     if (frameworkUp_) return;
-    depthImage = tvrCreateDeviceLocalImageWithBackingMemory(physicalDevice, device, options.width, options.height,
-                                                            VK_FORMAT_D32_SFLOAT,
-                                                            VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+    depthImage =
+        tvrCreateDeviceLocalImageWithBackingMemory(physicalDevice, device, options.width, options.height,
+                                                   VK_FORMAT_D32_SFLOAT, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     tvrInitFramework(instance, surface, physicalDevice, device, queue, swapchainConfig(options.depth));
     frameworkUp_ = true;
 }
@@ -381,7 +384,8 @@ std::vector<uint8_t> VulkanTestContext::readCurrentSwapchainImage()
                                  nullptr, 0, nullptr, 1, &barrier);
         },
         size);
-    const bool bgra = surfaceFormat.format == VK_FORMAT_B8G8R8A8_SRGB || surfaceFormat.format == VK_FORMAT_B8G8R8A8_UNORM;
+    const bool bgra =
+        surfaceFormat.format == VK_FORMAT_B8G8R8A8_SRGB || surfaceFormat.format == VK_FORMAT_B8G8R8A8_UNORM;
     if (bgra) {
         for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
     }

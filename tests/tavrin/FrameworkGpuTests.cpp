@@ -52,9 +52,9 @@ void main() { gl_Position = vec4(position, 1.0); }
 
 std::string solidFragmentShader(const Rgba& c)
 {
-    return "#version 450\nlayout(location = 0) out vec4 color;\nvoid main() { color = vec4("
-           + std::to_string(c.r / 255.0f) + ", " + std::to_string(c.g / 255.0f) + ", " + std::to_string(c.b / 255.0f)
-           + ", 1.0); }\n";
+    return "#version 450\nlayout(location = 0) out vec4 color;\nvoid main() { color = vec4(" +
+           std::to_string(c.r / 255.0f) + ", " + std::to_string(c.g / 255.0f) + ", " + std::to_string(c.b / 255.0f) +
+           ", 1.0); }\n";
 }
 
 TvrPipelineDescription positionOnlyDescription(const char* vertexShader, const char* fragmentShader)
@@ -153,10 +153,11 @@ TEST_F(TavrinGpu, FrameLoopClearsPresentsAndKeepsAtMostOneMoreCommandBufferThanI
         tvrSubmitRecordedCommands();
         tvrPresentFrame();
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
     RecordProperty("bare_frame_ms", std::to_string(ms));
-    std::cout << "bare clear-and-present frame at 800x800: " << ms << " ms, of which " << acquireSeconds * 1000.0 / frames
-              << " ms waiting in acquire" << std::endl;
+    std::cout << "bare clear-and-present frame at 800x800: " << ms << " ms, of which "
+              << acquireSeconds * 1000.0 / frames << " ms waiting in acquire" << std::endl;
     // Generous: this only catches a frame that waits on something it should not (a time-out, a vsync).
     EXPECT_LT(ms, 50.0);
 
@@ -208,10 +209,11 @@ TEST_F(TavrinGpu, BuffersHoldWhatWasCopiedAndUntrackedHandlesOnlyWarnOnDestructi
     tvrDestroyHostCoherentBufferAndItsBackingMemory(plainBuffer);
     tvrDestroyImageAndItsBackingMemory(plainImage);
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("WARNING: VkDeviceMemory for the given VkBuffer not found. Are you sure that you have created "
-                          "this buffer with tvrCreateHostCoherentBufferWithBackingMemory(...)? Are you sure that you "
-                          "haven't already destroyed this VkBuffer? (in TavrinMemory at line #"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("WARNING: VkDeviceMemory for the given VkBuffer not found. Are you sure that you have created "
+                    "this buffer with tvrCreateHostCoherentBufferWithBackingMemory(...)? Are you sure that you "
+                    "haven't already destroyed this VkBuffer? (in TavrinMemory at line #"),
+        std::string::npos)
         << output;
     EXPECT_NE(output.find("WARNING: VkDeviceMemory for the given VkImage not found. Are you sure that you have created "
                           "this buffer with tvrCreateDeviceLocalImageWithBackingMemory(...)? Are you sure that you "
@@ -297,24 +299,25 @@ TEST_F(TavrinGpu, AVertexShaderThatDoesNotCompileEndsCreationBeforeTheFragmentSh
     ShaderFolder folder;
     const std::string vertexPath = folder.write("broken.vert", "#version 450\nvoid main() { gl_Position = ; }\n");
     const std::string fragmentPath = folder.write("fine.frag", solidFragmentShader(kRed));
-    EXPECT_EXIT(runExpectingFatalExit(
-                    [&] {
-                        // The death test's child ends without destructors: tidy up on the way out.
-                        struct Tidy {
-                            const ShaderFolder& folder;
-                            ~Tidy() { folder.removeAll(); }
-                        } tidy{folder};
-                        tvrCreateGraphicsPipeline(positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str()));
-                    },
-                    "Failed to create graphics pipeline. Check console output if there were any problems with shader "
-                    "compilation!",
-                    {"LOG:     Loading shader file from path[" + vertexPath + "]...",
-                     "\nERROR:   Failed to parse shader[" + vertexPath + "] of kind[GLSLANG_STAGE_VERTEX]\n         Log[",
-                     "syntax error", "]\n         Debug-Log[",
-                     "ERROR:   Failed to create graphics pipeline. Check console output if there were any problems "
-                     "with shader compilation! (in TavrinPipelines at line #"},
-                    {fragmentPath}),
-                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        runExpectingFatalExit(
+            [&] {
+                // The death test's child ends without destructors: tidy up on the way out.
+                struct Tidy {
+                    const ShaderFolder& folder;
+                    ~Tidy() { folder.removeAll(); }
+                } tidy{folder};
+                tvrCreateGraphicsPipeline(positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str()));
+            },
+            "Failed to create graphics pipeline. Check console output if there were any problems with shader "
+            "compilation!",
+            {"LOG:     Loading shader file from path[" + vertexPath + "]...",
+             "\nERROR:   Failed to parse shader[" + vertexPath + "] of kind[GLSLANG_STAGE_VERTEX]\n         Log[",
+             "syntax error", "]\n         Debug-Log[",
+             "ERROR:   Failed to create graphics pipeline. Check console output if there were any problems "
+             "with shader compilation! (in TavrinPipelines at line #"},
+            {fragmentPath}),
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFramesLater)
@@ -450,7 +453,8 @@ TEST_F(TavrinGpu, HotReloadKeyReloadsOnPlainReleaseOnlyAndForwardsEveryEvent)
         installed(gpu.window, c.key, 42, c.action, c.modifiers);
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(output.find("About to hot-reload 1 known graphics pipelines...") != std::string::npos, c.reloads)
-            << c.what << "\n" << output;
+            << c.what << "\n"
+            << output;
         EXPECT_EQ(tvrPendingPipelineDestructionCount(), pendingBefore + (c.reloads ? 1 : 0)) << c.what;
         EXPECT_EQ(forwardedEvents, (std::vector<KeyEvent>{{gpu.window, c.key, 42, c.action, c.modifiers}})) << c.what;
     }
@@ -500,7 +504,7 @@ TvrPipelineDescription meshDescription(const char* vertexShader, const char* fra
     TvrPipelineDescription description;
     description.vertexShader = vertexShader;
     description.fragmentShader = fragmentShader;
-    const VkFormat formats[] = {VK_FORMAT_R32G32B32_SFLOAT, VK_FORMAT_R32G32B32_SFLOAT, VK_FORMAT_R32G32_SFLOAT,
+    const VkFormat formats[] = {VK_FORMAT_R32G32B32_SFLOAT, VK_FORMAT_R32G32B32_SFLOAT,  VK_FORMAT_R32G32_SFLOAT,
                                 VK_FORMAT_R32G32B32_SFLOAT, VK_FORMAT_R32G32B32A32_SINT, VK_FORMAT_R32G32B32A32_SFLOAT};
     const uint32_t strides[] = {12, 12, 8, 12, 16, 16};
     for (uint32_t i = 0; i < (skinned ? 6u : 4u); ++i) {
@@ -577,7 +581,8 @@ TEST_F(TavrinGpu, MeshBuffersDrawWithEveryStreamInItsBinding)
     poolInfo.pPoolSizes = &poolSize;
     VkDescriptorPool pool = VK_NULL_HANDLE;
     ASSERT_EQ(vkCreateDescriptorPool(gpu.device, &poolInfo, nullptr, &pool), VK_SUCCESS);
-    VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
+                                         nullptr};
     VkDescriptorSetLayoutCreateInfo layoutInfo{};
     layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     layoutInfo.bindingCount = 1;
@@ -586,7 +591,8 @@ TEST_F(TavrinGpu, MeshBuffersDrawWithEveryStreamInItsBinding)
     ASSERT_EQ(vkCreateDescriptorSetLayout(gpu.device, &layoutInfo, nullptr, &layout), VK_SUCCESS);
     const VkDescriptorSet set = allocateDescriptorSet(gpu.device, pool, layout);
     const glm::vec4 tint(1.0f);
-    const VkBuffer tintBuffer = tvrCreateHostCoherentBufferWithData(&tint, sizeof tint, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
+    const VkBuffer tintBuffer =
+        tvrCreateHostCoherentBufferWithData(&tint, sizeof tint, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
     setBufferDebugName(gpu.device, tintBuffer, "ub_tint");
     VkDescriptorBufferInfo bufferInfo{tintBuffer, 0, sizeof tint};
     VkWriteDescriptorSet write{};
@@ -636,11 +642,12 @@ TEST_F(TavrinGpu, BindingADescriptorSetWithAForeignPipelineIsFatal)
     VulkanTestContext gpu({.depth = false});
     tvrAcquireNextFrame();
     tvrStartRecordingCommands();
-    EXPECT_EXIT(runExpectingFatalExit(
-                    [] { tvrBindDescriptorSetToPipeline(VK_NULL_HANDLE, reinterpret_cast<VkPipeline>(uintptr_t(0x1234))); },
-                    "Couldn't find the VkPipeline passed to tvrBindDescriptorSetToPipeline. Is it a valid handle and has "
-                    "it been created with tvrCreateGraphicsPipeline(...)?"),
-                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        runExpectingFatalExit(
+            [] { tvrBindDescriptorSetToPipeline(VK_NULL_HANDLE, reinterpret_cast<VkPipeline>(uintptr_t(0x1234))); },
+            "Couldn't find the VkPipeline passed to tvrBindDescriptorSetToPipeline. Is it a valid handle and has "
+            "it been created with tvrCreateGraphicsPipeline(...)?"),
+        testing::ExitedWithCode(0), "");
     tvrSubmitRecordedCommands();
     tvrPresentFrame();
     gpu.tearDown();

@@ -68,42 +68,64 @@ TEST(SwapchainConfigValidation, EachBrokenConfigurationEndsWithItsOwnMessage)
         cases.push_back(std::move(c));
     };
     using C = TvrSwapchainConfig;
-    add("null instance", [](Handles& h, C&) { h.instance = VK_NULL_HANDLE; },
+    add(
+        "null instance", [](Handles& h, C&) { h.instance = VK_NULL_HANDLE; },
         "Invalid VkInstance passed to tvrInitFramework");
-    add("null surface", [](Handles& h, C&) { h.surface = VK_NULL_HANDLE; },
+    add(
+        "null surface", [](Handles& h, C&) { h.surface = VK_NULL_HANDLE; },
         "Invalid VkSurfaceKHR passed to tvrInitFramework");
-    add("null physical device", [](Handles& h, C&) { h.physicalDevice = VK_NULL_HANDLE; },
+    add(
+        "null physical device", [](Handles& h, C&) { h.physicalDevice = VK_NULL_HANDLE; },
         "Invalid VkPhysicalDevice passed to tvrInitFramework");
-    add("null device", [](Handles& h, C&) { h.device = VK_NULL_HANDLE; }, "Invalid VkDevice passed to tvrInitFramework");
-    add("null queue", [](Handles& h, C&) { h.queue = VK_NULL_HANDLE; }, "Invalid VkQueue passed to tvrInitFramework");
-    add("null swapchain", [](Handles&, C& c) { c.swapchainHandle = VK_NULL_HANDLE; },
+    add(
+        "null device", [](Handles& h, C&) { h.device = VK_NULL_HANDLE; },
+        "Invalid VkDevice passed to tvrInitFramework");
+    add(
+        "null queue", [](Handles& h, C&) { h.queue = VK_NULL_HANDLE; }, "Invalid VkQueue passed to tvrInitFramework");
+    add(
+        "null swapchain", [](Handles&, C& c) { c.swapchainHandle = VK_NULL_HANDLE; },
         "Invalid VkSwapchainKHR passed to tvrInitFramework");
-    add("zero width is invalid, not too small", [](Handles&, C& c) { c.imageExtent = {0, 800}; },
+    add(
+        "zero width is invalid, not too small",
+        [](Handles&, C& c) {
+            c.imageExtent = {0, 800};
+        },
         "Invalid VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent");
-    add("127 wide is too small", [](Handles&, C& c) { c.imageExtent = {127, 800}; },
+    add(
+        "127 wide is too small",
+        [](Handles&, C& c) {
+            c.imageExtent = {127, 800};
+        },
         "VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent are too small (less than 128)");
-    add("128 by 128 passes the size checks",
+    add(
+        "128 by 128 passes the size checks",
         [](Handles&, C& c) {
             c.imageExtent = {128, 128};
             c.swapchainImages.clear();
         },
         "No data about swapchain images passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages");
-    add("null colour image, checked for all images before any format",
+    add(
+        "null colour image, checked for all images before any format",
         [](Handles&, C& c) {
             c.swapchainImages[0].colorAttachmentImageDetails.imageFormat = VK_FORMAT_UNDEFINED;
             c.swapchainImages[1].colorAttachmentImageDetails.imageHandle = VK_NULL_HANDLE;
         },
         "No/invalid color attachment image details passed to tvrInitFramework through "
         "TvrSwapchainConfig::swapchainImages[1]::colorAttachmentImageDetails");
-    add("undefined depth format",
+    add(
+        "undefined depth format",
         [](Handles&, C& c) {
             c.swapchainImages[0].depthAttachmentImageDetails = depthDetails(0x200);
             c.swapchainImages[0].depthAttachmentImageDetails.imageFormat = VK_FORMAT_UNDEFINED;
         },
-        "Invalid VkFormat passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages[0]::imageDetails[1]::imageFormat");
-    add("zero colour usage", [](Handles&, C& c) { c.swapchainImages[1].colorAttachmentImageDetails.imageUsage = 0; },
-        "Invalid VkImageUsageFlags passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages[1]::imageDetails[0]::imageUsage");
-    add("only the second of three images has depth",
+        "Invalid VkFormat passed to tvrInitFramework through "
+        "TvrSwapchainConfig::swapchainImages[0]::imageDetails[1]::imageFormat");
+    add(
+        "zero colour usage", [](Handles&, C& c) { c.swapchainImages[1].colorAttachmentImageDetails.imageUsage = 0; },
+        "Invalid VkImageUsageFlags passed to tvrInitFramework through "
+        "TvrSwapchainConfig::swapchainImages[1]::imageDetails[0]::imageUsage");
+    add(
+        "only the second of three images has depth",
         [](Handles&, C& c) {
             c.swapchainImages.push_back({colorDetails(0x102), {}});
             c.swapchainImages[1].depthAttachmentImageDetails = depthDetails(0x200);
@@ -111,14 +133,16 @@ TEST(SwapchainConfigValidation, EachBrokenConfigurationEndsWithItsOwnMessage)
         "If one TvrSwapchainFramebufferComposition entry has a valid depth image handle set, all other "
         "TvrSwapchainFramebufferComposition entries must have valid depth image handles set, too. However, "
         "swapchainImages[0] has a invalid handle, while swapchainImages[1]  has a valid handle");
-    add("a depth detail without image is not validated, so the format mismatch is what fails",
+    add(
+        "a depth detail without image is not validated, so the format mismatch is what fails",
         [](Handles&, C& c) {
             c.swapchainImages[0].depthAttachmentImageDetails.imageUsage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
             c.swapchainImages[1].colorAttachmentImageDetails.imageFormat = VK_FORMAT_B8G8R8A8_UNORM;
         },
         "Corresponding TvrSwapchainImageDetails::imageFormat entries must be set to the same formats! However, "
         "element[1, 0] is set to B8G8R8A8Unorm, while element[0, 0] is set to B8G8R8A8Srgb");
-    add("usages differ",
+    add(
+        "usages differ",
         [](Handles&, C& c) {
             c.swapchainImages[0].colorAttachmentImageDetails.imageUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
         },
@@ -133,7 +157,8 @@ TEST(SwapchainConfigValidation, EachBrokenConfigurationEndsWithItsOwnMessage)
         });
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(message, c.message) << c.what;
-        EXPECT_EQ(output.rfind("ERROR:   " + c.message + " (in TavrinLifecycle at line #", 0), 0u) << c.what << "\n" << output;
+        EXPECT_EQ(output.rfind("ERROR:   " + c.message + " (in TavrinLifecycle at line #", 0), 0u) << c.what << "\n"
+                                                                                                   << output;
     }
 }
 
@@ -275,13 +300,22 @@ TEST(GeometryUpload, UnsoundRecordsAreRefusedBeforeAnyBuffer)
         {"short normals", [](GeometryData& g) { g.normals.pop_back(); },
          "GeometryData::normals holds 2 entries for 3 positions in the GeometryData passed to "
          "createAndUploadIntoGpuMemory(...)"},
-        {"colours for some vertices only", [](GeometryData& g) { g.colors.assign(1, {1, 1, 1}); },
+        {"colours for some vertices only",
+         [](GeometryData& g) {
+             g.colors.assign(1, {1, 1, 1});
+         },
          "GeometryData::colors holds 1 entries for 3 positions in the GeometryData passed to "
          "createAndUploadIntoGpuMemory(...)"},
-        {"joint weights for too many vertices", [](GeometryData& g) { g.jointWeights.assign(4, {1, 0, 0, 0}); },
+        {"joint weights for too many vertices",
+         [](GeometryData& g) {
+             g.jointWeights.assign(4, {1, 0, 0, 0});
+         },
          "GeometryData::jointWeights holds 4 entries for 3 positions in the GeometryData passed to "
          "createAndUploadIntoGpuMemory(...)"},
-        {"an index past the last vertex", [](GeometryData& g) { g.indices = {0, 1, 3}; },
+        {"an index past the last vertex",
+         [](GeometryData& g) {
+             g.indices = {0, 1, 3};
+         },
          "GeometryData::indices refers to vertex 3 of only 3 positions in the GeometryData passed to "
          "createAndUploadIntoGpuMemory(...)"},
         {"sound, without colours", [](GeometryData&) {},
@@ -318,13 +352,18 @@ TEST(FrameworkGuards, UninitialisedFrameworkAndMissingBuffersEndWithTheirMessage
         std::string message;
     };
     const Case cases[] = {
-        {"create buffer", [] { tvrCreateHostCoherentBufferWithBackingMemory(16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT); }, use},
+        {"create buffer", [] { tvrCreateHostCoherentBufferWithBackingMemory(16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT); },
+         use},
         {"create buffer with data",
          [&] { tvrCreateHostCoherentBufferWithData(&data, sizeof data, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT); }, use},
         {"copy", [&] { tvrCopyDataIntoHostCoherentBuffer(someBuffer, &data, sizeof data); }, use},
         {"destroy buffer", [&] { tvrDestroyHostCoherentBufferAndItsBackingMemory(someBuffer); }, destruction},
         {"destroy image", [] { tvrDestroyImageAndItsBackingMemory(fakeHandle<VkImage>(0x97)); }, destruction},
-        {"allocate memory", [] { tvrAllocateMemoryForRequirements(16, VkMemoryRequirements{16, 16, 1}, 0); }, use},
+        {"allocate memory",
+         [] {
+             tvrAllocateMemoryForRequirements(16, VkMemoryRequirements{16, 16, 1}, 0);
+         },
+         use},
         {"pipeline from files", [&] { tvrCreateGraphicsPipeline(description); }, use},
         {"pipeline from memory", [&] { tvrCreateGraphicsPipeline(description, true); }, use},
         {"dispose pipeline", [&] { tvrDisposeGraphicsPipeline(somePipeline); }, destruction},

@@ -11,12 +11,12 @@
 #include <vulkan/vulkan_core.h>
 
 struct GeometryData {
-    std::vector<glm::vec3> positions;      // mesh space, node transforms not applied
-    std::vector<uint32_t> indices;         // triangle list
-    std::vector<glm::vec3> colors;         // per-vertex RGB
-    std::vector<glm::vec3> normals;        // per-vertex unit normal
-    std::vector<glm::vec2> texCoords;      // as stored in the file
-    int32_t textureIndex = -1;             // into the caller's TextureData list; -1: none
+    std::vector<glm::vec3> positions;  // mesh space, node transforms not applied
+    std::vector<uint32_t> indices;     // triangle list
+    std::vector<glm::vec3> colors;     // per-vertex RGB
+    std::vector<glm::vec3> normals;    // per-vertex unit normal
+    std::vector<glm::vec2> texCoords;  // as stored in the file
+    int32_t textureIndex = -1;         // into the caller's TextureData list; -1: none
     glm::vec4 baseColorFactor = glm::vec4(1.0f);
     std::vector<glm::ivec4> jointIndices;  // skinned primitives only
     std::vector<glm::vec4> jointWeights;   // skinned primitives only, normalised
@@ -26,7 +26,7 @@ struct GeometryBuffers {
     VkBuffer positionsBuffer = VK_NULL_HANDLE;
     VkBuffer indicesBuffer = VK_NULL_HANDLE;
     uint64_t indexCount = 0;
-    VkBuffer colorsBuffer = VK_NULL_HANDLE;       // null when the record had no colours
+    VkBuffer colorsBuffer = VK_NULL_HANDLE;  // null when the record had no colours
     VkBuffer normalsBuffer = VK_NULL_HANDLE;
     VkBuffer texCoordsBuffer = VK_NULL_HANDLE;
     VkBuffer jointIndicesBuffer = VK_NULL_HANDLE;  // null for static meshes

@@ -42,8 +42,8 @@ const char** tvrListRequiredInstanceExtensions(uint32_t* count);
 // Validates the configuration (fatal exit with the first failure's message before anything is
 // created), then builds views, render pass, framebuffers, sync objects, the debug messenger
 // (skipped when the instance lacks debug utils), the built-in pipeline and the command pool.
-bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice,
-                      VkDevice device, VkQueue queue, const TvrSwapchainConfig& config);
+bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice, VkDevice device,
+                      VkQueue queue, const TvrSwapchainConfig& config);
 void tvrDestroyFramework();
 
 // ---- Memory, buffers and images --------------------------------------------------------------
@@ -53,9 +53,8 @@ VkBuffer tvrCreateHostCoherentBufferWithData(const void* data, VkDeviceSize size
 void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, VkDeviceSize offset, const void* data, VkDeviceSize size);
 void tvrCopyDataIntoHostCoherentBuffer(VkBuffer buffer, const void* data, VkDeviceSize size);
 void tvrDestroyHostCoherentBufferAndItsBackingMemory(VkBuffer buffer);
-VkImage tvrCreateDeviceLocalImageWithBackingMemory(VkPhysicalDevice physicalDevice, VkDevice device,
-                                                   uint32_t width, uint32_t height, VkFormat format,
-                                                   VkImageUsageFlags usage);
+VkImage tvrCreateDeviceLocalImageWithBackingMemory(VkPhysicalDevice physicalDevice, VkDevice device, uint32_t width,
+                                                   uint32_t height, VkFormat format, VkImageUsageFlags usage);
 void tvrDestroyImageAndItsBackingMemory(VkImage image);
 VkDeviceMemory tvrAllocateMemoryForRequirements(VkDeviceSize size, const VkMemoryRequirements& requirements,
                                                 VkMemoryPropertyFlags properties);

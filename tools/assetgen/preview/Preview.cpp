@@ -32,33 +32,49 @@ struct Options {
     int strip = 1;
 };
 
-bool parse(int argc, char** argv, Options& o) {
+bool parse(int argc, char** argv, Options& o)
+{
     if (argc < 3) return false;
     o.out = argv[1];
     o.model = argv[2];
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
         auto need = [&](int n) { return i + n < argc; };
-        if (a == "--eye" && need(3)) { o.eye = {std::atof(argv[i + 1]), std::atof(argv[i + 2]), std::atof(argv[i + 3])}; i += 3; }
-        else if (a == "--target" && need(3)) { o.target = {std::atof(argv[i + 1]), std::atof(argv[i + 2]), std::atof(argv[i + 3])}; i += 3; }
-        else if (a == "--fov" && need(1)) o.fov = float(std::atof(argv[++i]));
-        else if (a == "--ortho" && need(1)) o.ortho = float(std::atof(argv[++i]));
-        else if (a == "--size" && need(2)) { o.width = std::atoi(argv[i + 1]); o.height = std::atoi(argv[i + 2]); i += 2; }
-        else if (a == "--chicken" && need(1)) o.chicken = argv[++i];
-        else if (a == "--time" && need(1)) o.time = float(std::atof(argv[++i]));
-        else if (a == "--strip" && need(1)) o.strip = std::max(1, std::atoi(argv[++i]));
-        else return false;
+        if (a == "--eye" && need(3)) {
+            o.eye = {std::atof(argv[i + 1]), std::atof(argv[i + 2]), std::atof(argv[i + 3])};
+            i += 3;
+        } else if (a == "--target" && need(3)) {
+            o.target = {std::atof(argv[i + 1]), std::atof(argv[i + 2]), std::atof(argv[i + 3])};
+            i += 3;
+        } else if (a == "--fov" && need(1))
+            o.fov = float(std::atof(argv[++i]));
+        else if (a == "--ortho" && need(1))
+            o.ortho = float(std::atof(argv[++i]));
+        else if (a == "--size" && need(2)) {
+            o.width = std::atoi(argv[i + 1]);
+            o.height = std::atoi(argv[i + 2]);
+            i += 2;
+        } else if (a == "--chicken" && need(1))
+            o.chicken = argv[++i];
+        else if (a == "--time" && need(1))
+            o.time = float(std::atof(argv[++i]));
+        else if (a == "--strip" && need(1))
+            o.strip = std::max(1, std::atoi(argv[++i]));
+        else
+            return false;
     }
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: assetpreview OUT.png MODEL.glb [--eye x y z] [--target x y z] [--fov deg | --ortho h] "
-                             "[--size w h] [--chicken static|animated] [--time t] [--strip n]\n");
+        std::fprintf(stderr,
+                     "usage: assetpreview OUT.png MODEL.glb [--eye x y z] [--target x y z] [--fov deg | --ortho h] "
+                     "[--size w h] [--chicken static|animated] [--time t] [--strip n]\n");
         return 2;
     }
     InspectModel model;
@@ -84,68 +100,76 @@ int main(int argc, char** argv) {
         for (int x = 0; x < o.width; ++x) {
             float k = float(y) / float(o.height);
             unsigned char* p = &rgb[size_t((y * o.width + x) * 3)];
-            p[0] = (unsigned char)(150 + 60 * k); p[1] = (unsigned char)(190 + 40 * k); p[2] = 235;
+            p[0] = (unsigned char)(150 + 60 * k);
+            p[1] = (unsigned char)(190 + 40 * k);
+            p[2] = 235;
         }
     const glm::vec3 light = glm::normalize(glm::vec3(0.4f, 1.0f, 0.3f));
 
     for (int panel = 0; panel < o.strip; ++panel) {
-    const int x0Panel = panel * panelWidth;
-    float time = o.strip > 1 ? clipLength(model.gltf) * float(panel) / float(o.strip) : o.time;
-    std::vector<glm::mat4> skin;
-    if (o.chicken == "animated") skin = skinMatrices(model.gltf, time);
-    for (const InspectPrimitive& prim : model.primitives) {
-        std::vector<glm::vec3> world(prim.positions.size());
-        for (size_t i = 0; i < world.size(); ++i) {
-            if (o.chicken == "static") world[i] = staticChickenPoint(prim.positions[i]);
-            else if (o.chicken == "animated") world[i] = animatedChickenPoint(prim.positions[i], prim.joints[i], prim.weights[i], skin);
-            else world[i] = prim.positions[i];
-        }
-        for (size_t t = 0; t + 2 < prim.indices.size(); t += 3) {
-            uint32_t id[3] = {prim.indices[t], prim.indices[t + 1], prim.indices[t + 2]};
-            glm::vec3 sp[3];
-            bool clipped = false;
-            for (int k = 0; k < 3; ++k) {
-                glm::vec4 c = vp * glm::vec4(world[id[k]], 1.0f);
-                if (c.w <= 0.01f) clipped = true;
-                c /= c.w;
-                sp[k] = glm::vec3(float(x0Panel) + (c.x * 0.5f + 0.5f) * float(panelWidth), (0.5f - c.y * 0.5f) * float(o.height), c.z);
+        const int x0Panel = panel * panelWidth;
+        float time = o.strip > 1 ? clipLength(model.gltf) * float(panel) / float(o.strip) : o.time;
+        std::vector<glm::mat4> skin;
+        if (o.chicken == "animated") skin = skinMatrices(model.gltf, time);
+        for (const InspectPrimitive& prim : model.primitives) {
+            std::vector<glm::vec3> world(prim.positions.size());
+            for (size_t i = 0; i < world.size(); ++i) {
+                if (o.chicken == "static")
+                    world[i] = staticChickenPoint(prim.positions[i]);
+                else if (o.chicken == "animated")
+                    world[i] = animatedChickenPoint(prim.positions[i], prim.joints[i], prim.weights[i], skin);
+                else
+                    world[i] = prim.positions[i];
             }
-            if (clipped) continue;
-            glm::vec3 n = glm::normalize(glm::cross(world[id[1]] - world[id[0]], world[id[2]] - world[id[0]]));
-            float area = (sp[1].x - sp[0].x) * (sp[2].y - sp[0].y) - (sp[2].x - sp[0].x) * (sp[1].y - sp[0].y);
-            bool back = area >= 0.0f;  // screen y points down, so front faces have negative area here
-            float shade = 0.25f + 0.75f * std::max(0.0f, glm::dot(n, light));
-            int x0 = std::max(x0Panel, int(std::floor(std::min({sp[0].x, sp[1].x, sp[2].x}))));
-            int x1 = std::min(x0Panel + panelWidth - 1, int(std::ceil(std::max({sp[0].x, sp[1].x, sp[2].x}))));
-            int y0 = std::max(0, int(std::floor(std::min({sp[0].y, sp[1].y, sp[2].y}))));
-            int y1 = std::min(o.height - 1, int(std::ceil(std::max({sp[0].y, sp[1].y, sp[2].y}))));
-            if (area == 0.0f) continue;
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) {
-                    float px = float(x) + 0.5f, py = float(y) + 0.5f;
-                    float w0 = ((sp[1].x - px) * (sp[2].y - py) - (sp[2].x - px) * (sp[1].y - py)) / area;
-                    float w1 = ((sp[2].x - px) * (sp[0].y - py) - (sp[0].x - px) * (sp[2].y - py)) / area;
-                    float w2 = 1.0f - w0 - w1;
-                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-                    float z = w0 * sp[0].z + w1 * sp[1].z + w2 * sp[2].z;
-                    size_t pi = size_t(y * o.width + x);
-                    if (z >= depth[pi]) continue;
-                    depth[pi] = z;
-                    glm::vec3 c(prim.baseColor);
-                    if (!prim.colors.empty()) c *= w0 * prim.colors[id[0]] + w1 * prim.colors[id[1]] + w2 * prim.colors[id[2]];
-                    if (texture && !prim.uvs.empty() && !texture->image.empty()) {
-                        glm::vec2 uv = w0 * prim.uvs[id[0]] + w1 * prim.uvs[id[1]] + w2 * prim.uvs[id[2]];
-                        int tx = std::clamp(int(uv.x * float(texture->width)), 0, texture->width - 1);
-                        int ty = std::clamp(int(uv.y * float(texture->height)), 0, texture->height - 1);
-                        const unsigned char* tp = &texture->image[size_t((ty * texture->width + tx) * texture->component)];
-                        c *= glm::vec3(tp[0], tp[1], tp[2]) / 255.0f;
-                    }
-                    c = back ? glm::vec3(1.0f, 0.0f, 1.0f) : glm::pow(c * shade, glm::vec3(1.0f / 2.2f));
-                    unsigned char* p = &rgb[pi * 3];
-                    for (int k = 0; k < 3; ++k) p[k] = (unsigned char)std::clamp(int(c[k] * 255.0f), 0, 255);
+            for (size_t t = 0; t + 2 < prim.indices.size(); t += 3) {
+                uint32_t id[3] = {prim.indices[t], prim.indices[t + 1], prim.indices[t + 2]};
+                glm::vec3 sp[3];
+                bool clipped = false;
+                for (int k = 0; k < 3; ++k) {
+                    glm::vec4 c = vp * glm::vec4(world[id[k]], 1.0f);
+                    if (c.w <= 0.01f) clipped = true;
+                    c /= c.w;
+                    sp[k] = glm::vec3(float(x0Panel) + (c.x * 0.5f + 0.5f) * float(panelWidth),
+                                      (0.5f - c.y * 0.5f) * float(o.height), c.z);
                 }
+                if (clipped) continue;
+                glm::vec3 n = glm::normalize(glm::cross(world[id[1]] - world[id[0]], world[id[2]] - world[id[0]]));
+                float area = (sp[1].x - sp[0].x) * (sp[2].y - sp[0].y) - (sp[2].x - sp[0].x) * (sp[1].y - sp[0].y);
+                bool back = area >= 0.0f;  // screen y points down, so front faces have negative area here
+                float shade = 0.25f + 0.75f * std::max(0.0f, glm::dot(n, light));
+                int x0 = std::max(x0Panel, int(std::floor(std::min({sp[0].x, sp[1].x, sp[2].x}))));
+                int x1 = std::min(x0Panel + panelWidth - 1, int(std::ceil(std::max({sp[0].x, sp[1].x, sp[2].x}))));
+                int y0 = std::max(0, int(std::floor(std::min({sp[0].y, sp[1].y, sp[2].y}))));
+                int y1 = std::min(o.height - 1, int(std::ceil(std::max({sp[0].y, sp[1].y, sp[2].y}))));
+                if (area == 0.0f) continue;
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x) {
+                        float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                        float w0 = ((sp[1].x - px) * (sp[2].y - py) - (sp[2].x - px) * (sp[1].y - py)) / area;
+                        float w1 = ((sp[2].x - px) * (sp[0].y - py) - (sp[0].x - px) * (sp[2].y - py)) / area;
+                        float w2 = 1.0f - w0 - w1;
+                        if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                        float z = w0 * sp[0].z + w1 * sp[1].z + w2 * sp[2].z;
+                        size_t pi = size_t(y * o.width + x);
+                        if (z >= depth[pi]) continue;
+                        depth[pi] = z;
+                        glm::vec3 c(prim.baseColor);
+                        if (!prim.colors.empty())
+                            c *= w0 * prim.colors[id[0]] + w1 * prim.colors[id[1]] + w2 * prim.colors[id[2]];
+                        if (texture && !prim.uvs.empty() && !texture->image.empty()) {
+                            glm::vec2 uv = w0 * prim.uvs[id[0]] + w1 * prim.uvs[id[1]] + w2 * prim.uvs[id[2]];
+                            int tx = std::clamp(int(uv.x * float(texture->width)), 0, texture->width - 1);
+                            int ty = std::clamp(int(uv.y * float(texture->height)), 0, texture->height - 1);
+                            const unsigned char* tp =
+                                &texture->image[size_t((ty * texture->width + tx) * texture->component)];
+                            c *= glm::vec3(tp[0], tp[1], tp[2]) / 255.0f;
+                        }
+                        c = back ? glm::vec3(1.0f, 0.0f, 1.0f) : glm::pow(c * shade, glm::vec3(1.0f / 2.2f));
+                        unsigned char* p = &rgb[pi * 3];
+                        for (int k = 0; k < 3; ++k) p[k] = (unsigned char)std::clamp(int(c[k] * 255.0f), 0, 255);
+                    }
+            }
         }
-    }
     }
     if (!stbi_write_png(o.out.c_str(), o.width, o.height, 3, rgb.data(), o.width * 3)) {
         std::fprintf(stderr, "assetpreview: cannot write %s\n", o.out.c_str());

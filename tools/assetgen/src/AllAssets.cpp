@@ -1,6 +1,7 @@
 #include "Assets.h"
 
-std::vector<AssetFile> buildAllAssets() {
+std::vector<AssetFile> buildAllAssets()
+{
     Bytes fur = encodePng(makeFurImage());
     std::vector<AssetFile> files;
     files.push_back({"FARM0306.glb", buildFarm()});

@@ -19,7 +19,22 @@
 
 namespace {
 
-enum Joint { kRoot, kBody, kNeck, kHead, kTail, kWingL, kWingR, kThighL, kShinL, kFootL, kThighR, kShinR, kFootR, kJointCount };
+enum Joint {
+    kRoot,
+    kBody,
+    kNeck,
+    kHead,
+    kTail,
+    kWingL,
+    kWingR,
+    kThighL,
+    kShinL,
+    kFootL,
+    kThighR,
+    kShinR,
+    kFootR,
+    kJointCount
+};
 
 struct ChickenJoint {
     const char* name;
@@ -35,7 +50,8 @@ struct ChickenPose {
 
 // C = T(0, 0, 7) · Rx(-90°): undoes the game's T(0, 0.7, 0) · Rx(90°) at a tenth of the size.
 const glm::vec3 kCompensationTranslation(0.0f, 0.0f, 7.0f);
-glm::quat compensationRotation() {
+glm::quat compensationRotation()
+{
     const float h = std::sqrt(0.5f);
     return glm::quat(h, -h, 0.0f, 0.0f);  // w, x, y, z
 }
@@ -72,22 +88,26 @@ const std::array<ChickenJoint, kJointCount> kJoints = {{
     {"foot_r", kShinR, {-0.45f, 0.2f, 0.05f}},
 }};
 
-VertexStyle bound(int joint) {
+VertexStyle bound(int joint)
+{
     VertexStyle style;
     style.joint = joint;
     return style;
 }
 
-void buildGeometry(std::array<Mesh, PartCount>& m) {
+void buildGeometry(std::array<Mesh, PartCount>& m)
+{
     // Body, tilted so the tail end rides higher than the breast.
     addShape(m[Feathers], sphereShape(10, 7), T(0.0f, 2.4f, -0.05f) * Rx(-10.0f) * S(1.08f, 1.0f, 1.4f), bound(kBody));
     // Tail feathers fanning up and back.
     const Shape cone = prismShape(5, 0.42f, 0.0f, 0.0f, 1.0f);
     for (float x : {-0.28f, 0.0f, 0.28f})
-        addShape(m[Feathers], cone, alongSegment({x * 0.5f, 2.55f, -1.0f}, {x, 3.75f - std::abs(x), -1.75f}, 1.0f, 0.45f, {1, 0, 0}),
+        addShape(m[Feathers], cone,
+                 alongSegment({x * 0.5f, 2.55f, -1.0f}, {x, 3.75f - std::abs(x), -1.75f}, 1.0f, 0.45f, {1, 0, 0}),
                  bound(kTail));
     // Neck and head.
-    addShape(m[Feathers], prismShape(8, 0.44f, 0.34f, 0.0f, 1.0f), alongSegment({0.0f, 2.75f, 0.7f}, {0.0f, 3.95f, 1.1f}), bound(kNeck));
+    addShape(m[Feathers], prismShape(8, 0.44f, 0.34f, 0.0f, 1.0f),
+             alongSegment({0.0f, 2.75f, 0.7f}, {0.0f, 3.95f, 1.1f}), bound(kNeck));
     addShape(m[Feathers], sphereShape(8, 6), T(0.0f, 4.05f, 1.15f) * S(0.55f), bound(kHead));
     // Fluffy thighs.
     for (int side : {kThighL, kThighR}) {
@@ -97,20 +117,23 @@ void buildGeometry(std::array<Mesh, PartCount>& m) {
     // Wings folded along the flanks, tips hanging back.
     for (int side : {kWingL, kWingR}) {
         float x = kJoints[size_t(side)].position.x;
-        addShape(m[WingFeathers], sphereShape(8, 6), T(x * 1.06f, 2.5f, -0.1f) * Rx(-15.0f) * S(0.2f, 0.6f, 1.0f), bound(side));
+        addShape(m[WingFeathers], sphereShape(8, 6), T(x * 1.06f, 2.5f, -0.1f) * Rx(-15.0f) * S(0.2f, 0.6f, 1.0f),
+                 bound(side));
     }
     // Beak, comb, wattle and eyes all ride on the head.
-    addShape(m[Horn], prismShape(6, 0.17f, 0.0f, 0.0f, 1.0f), alongSegment({0.0f, 3.98f, 1.55f}, {0.0f, 3.88f, 2.05f}), bound(kHead));
+    addShape(m[Horn], prismShape(6, 0.17f, 0.0f, 0.0f, 1.0f), alongSegment({0.0f, 3.98f, 1.55f}, {0.0f, 3.88f, 2.05f}),
+             bound(kHead));
     for (int k = 0; k < 3; ++k)
-        addShape(m[Red], sphereShape(6, 4), T(0.0f, 4.6f + 0.06f * float(k == 1), 0.85f + 0.2f * float(k)) * S(0.1f, 0.22f, 0.14f),
-                 bound(kHead));
+        addShape(m[Red], sphereShape(6, 4),
+                 T(0.0f, 4.6f + 0.06f * float(k == 1), 0.85f + 0.2f * float(k)) * S(0.1f, 0.22f, 0.14f), bound(kHead));
     addShape(m[Red], sphereShape(6, 4), T(0.0f, 3.6f, 1.5f) * S(0.1f, 0.2f, 0.12f), bound(kHead));
     for (float x : {-0.42f, 0.42f}) addShape(m[Black], sphereShape(6, 4), T(x, 4.15f, 1.45f) * S(0.1f), bound(kHead));
     // Legs: shins down to the ankles, three toes forward and one back.
     for (int side : {0, 1}) {
         int shin = side == 0 ? kShinL : kShinR, foot = side == 0 ? kFootL : kFootR;
         float x = kJoints[size_t(shin)].position.x;
-        addShape(m[Horn], prismShape(6, 0.1f, 0.08f, 0.0f, 1.0f), alongSegment({x, 1.4f, 0.06f}, {x, 0.1f, 0.06f}), bound(shin));
+        addShape(m[Horn], prismShape(6, 0.1f, 0.08f, 0.0f, 1.0f), alongSegment({x, 1.4f, 0.06f}, {x, 0.1f, 0.06f}),
+                 bound(shin));
         for (float spread : {-0.3f, 0.0f, 0.3f})
             addShape(m[Horn], boxShape({-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}),
                      alongSegment({x, 0.07f, 0.0f}, {x + spread, 0.07f, 0.62f}, 0.13f, 0.14f), bound(foot));
@@ -119,14 +142,16 @@ void buildGeometry(std::array<Mesh, PartCount>& m) {
     }
 }
 
-glm::vec3 localTranslation(int joint, const ChickenPose& pose) {
+glm::vec3 localTranslation(int joint, const ChickenPose& pose)
+{
     const ChickenJoint& j = kJoints[size_t(joint)];
     glm::vec3 local = j.parent < 0 ? j.position : j.position - kJoints[size_t(j.parent)].position;
     if (joint == kBody) local.y -= pose.bodyDrop;
     return local;
 }
 
-ChickenPose walkPose(float t) {
+ChickenPose walkPose(float t)
+{
     // t in [0, 1): one full stride of each leg. The left leg is in stance around t = 0,
     // swings forward around t = 0.5; the right leg is half a cycle behind.
     const float twoPi = 6.28318530718f;
@@ -149,8 +174,8 @@ ChickenPose walkPose(float t) {
     pose.rotation[kWingR] = rz(-flap);
     for (int side : {0, 1}) {
         float phase = t + 0.5f * float(side);
-        float thigh = 25.0f * std::sin(twoPi * phase);           // positive swings the foot back
-        float lift = std::max(0.0f, -std::cos(twoPi * phase));   // only while swinging forward
+        float thigh = 25.0f * std::sin(twoPi * phase);          // positive swings the foot back
+        float lift = std::max(0.0f, -std::cos(twoPi * phase));  // only while swinging forward
         float knee = 50.0f * lift;
         pose.rotation[side == 0 ? kThighL : kThighR] = rx(thigh);
         pose.rotation[side == 0 ? kShinL : kShinR] = rx(knee);
@@ -161,7 +186,8 @@ ChickenPose walkPose(float t) {
 
 }  // namespace
 
-Bytes buildChicken() {
+Bytes buildChicken()
+{
     std::array<Mesh, PartCount> meshes;
     buildGeometry(meshes);
 
@@ -194,7 +220,8 @@ Bytes buildChicken() {
             rotation = compensationRotation();
         }
         if (translation != glm::vec3(0.0f)) node.translation = {translation.x, translation.y, translation.z};
-        if (rotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) node.rotation = {rotation.x, rotation.y, rotation.z, rotation.w};
+        if (rotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
+            node.rotation = {rotation.x, rotation.y, rotation.z, rotation.w};
         for (int c = 0; c < kJointCount; ++c)
             if (kJoints[size_t(c)].parent == j) node.children.push_back(firstJointNode + c);
         w.addNode(node);

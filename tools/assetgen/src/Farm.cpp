@@ -21,7 +21,25 @@
 
 namespace {
 
-enum Material { Grass, Dirt, BarnRed, Trim, BarnRoof, Wood, Bark, Leaves, LeavesDark, Crops, Hay, Stone, HouseWall, HouseRoof, Glass, Water, MaterialCount };
+enum Material {
+    Grass,
+    Dirt,
+    BarnRed,
+    Trim,
+    BarnRoof,
+    Wood,
+    Bark,
+    Leaves,
+    LeavesDark,
+    Crops,
+    Hay,
+    Stone,
+    HouseWall,
+    HouseRoof,
+    Glass,
+    Water,
+    MaterialCount
+};
 
 struct MaterialInfo {
     const char* name;
@@ -47,8 +65,8 @@ const std::array<MaterialInfo, MaterialCount> kMaterials = {{
     {"water", {0.22f, 0.42f, 0.72f, 1.0f}},
 }};
 
-constexpr float kGroundHalf = 84.0f;   // ground covers model x, z in [-84, 84]
-constexpr float kBoundary = 70.0f;     // boundary fence: inside the play area, outside every spawn
+constexpr float kGroundHalf = 84.0f;  // ground covers model x, z in [-84, 84]
+constexpr float kBoundary = 70.0f;    // boundary fence: inside the play area, outside every spawn
 constexpr float kPenX0 = 10.6f, kPenX1 = 19.4f, kPenZ0 = -3.2f, kPenZ1 = 6.6f;
 constexpr float kGateZ0 = 0.4f, kGateZ1 = 3.0f;
 
@@ -66,16 +84,17 @@ struct Tree {
 };
 // Crowns start above 4.8 so a chicken dropped in at spawn height never ends up inside one.
 const Tree kTrees[] = {
-    {-30, 20, 2.4f},  {-40, 8, 2.0f},   {-45, -30, 2.6f}, {-35, -40, 2.2f}, {-15, -35, 2.5f}, {5, -30, 2.1f},
-    {20, -35, 2.6f},  {45, -25, 2.3f},  {55, 0, 2.5f},    {50, 25, 2.2f},   {35, 40, 2.7f},   {15, 45, 2.3f},
-    {-5, 40, 2.5f},   {-25, 45, 2.1f},  {-55, 35, 2.6f},  {-60, -5, 2.4f},  {-55, -55, 2.5f}, {60, -55, 2.3f},
-    {58, 55, 2.6f},   {-20, 5, 2.2f},   {-40, -15, 1.9f}, {-46, -11, 2.1f}, {-43, -20, 2.0f},
+    {-30, 20, 2.4f}, {-40, 8, 2.0f},  {-45, -30, 2.6f}, {-35, -40, 2.2f}, {-15, -35, 2.5f}, {5, -30, 2.1f},
+    {20, -35, 2.6f}, {45, -25, 2.3f}, {55, 0, 2.5f},    {50, 25, 2.2f},   {35, 40, 2.7f},   {15, 45, 2.3f},
+    {-5, 40, 2.5f},  {-25, 45, 2.1f}, {-55, 35, 2.6f},  {-60, -5, 2.4f},  {-55, -55, 2.5f}, {60, -55, 2.3f},
+    {58, 55, 2.6f},  {-20, 5, 2.2f},  {-40, -15, 1.9f}, {-46, -11, 2.1f}, {-43, -20, 2.0f},
 };
 
 struct Rock {
     float x, z, size;
 };
-const Rock kRocks[] = {{-10, 25, 0.9f}, {12, -20, 0.7f}, {40, -40, 1.1f}, {-50, 15, 0.8f}, {25, 30, 1.0f}, {-62, 50, 1.2f}};
+const Rock kRocks[] = {{-10, 25, 0.9f}, {12, -20, 0.7f}, {40, -40, 1.1f},
+                       {-50, 15, 0.8f}, {25, 30, 1.0f},  {-62, 50, 1.2f}};
 
 struct Bush {
     float x, z, size;
@@ -90,12 +109,15 @@ public:
     void box(Material m, glm::vec3 lo, glm::vec3 hi) { addShape(meshes[m], boxShape(lo, hi), glm::mat4(1.0f)); }
 
     // A bar between two points with a square-ish cross-section (posts, rails, braces).
-    void bar(Material m, glm::vec3 a, glm::vec3 b, float width, float depth, glm::vec3 widthHint = glm::vec3(0.0f)) {
-        addShape(meshes[m], boxShape({-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}), alongSegment(a, b, width, depth, widthHint));
+    void bar(Material m, glm::vec3 a, glm::vec3 b, float width, float depth, glm::vec3 widthHint = glm::vec3(0.0f))
+    {
+        addShape(meshes[m], boxShape({-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}),
+                 alongSegment(a, b, width, depth, widthHint));
     }
 
     // A prism whose profile lies in the model's zy plane, running along x (the barn's gables).
-    void profileAlongX(Material m, std::vector<glm::vec2> zy, float x0, float x1) {
+    void profileAlongX(Material m, std::vector<glm::vec2> zy, float x0, float x1)
+    {
         // Ry(90) takes local x to model -z and local z to model x.
         std::vector<glm::vec2> outline;
         for (const glm::vec2& p : zy) outline.push_back({-p.x, p.y});
@@ -104,26 +126,30 @@ public:
     }
 
     // A prism whose profile lies in the model's xy plane, running along z (the house's gables).
-    void profileAlongZ(Material m, std::vector<glm::vec2> xy, float z0, float z1) {
+    void profileAlongZ(Material m, std::vector<glm::vec2> xy, float z0, float z1)
+    {
         orient(xy);
         addShape(meshes[m], extrudeShape(xy, z0, z1), glm::mat4(1.0f));
     }
 
     // A roof slab under the line a→b of a profile (thickness measured below the line).
-    void slabAlongX(Material m, glm::vec2 a, glm::vec2 b, float thickness, float x0, float x1) {
+    void slabAlongX(Material m, glm::vec2 a, glm::vec2 b, float thickness, float x0, float x1)
+    {
         glm::vec2 d = glm::normalize(b - a);
         glm::vec2 n(-d.y, d.x);
         if (n.y < 0.0f) n = -n;
         profileAlongX(m, {a, b, b - n * thickness, a - n * thickness}, x0, x1);
     }
-    void slabAlongZ(Material m, glm::vec2 a, glm::vec2 b, float thickness, float z0, float z1) {
+    void slabAlongZ(Material m, glm::vec2 a, glm::vec2 b, float thickness, float z0, float z1)
+    {
         glm::vec2 d = glm::normalize(b - a);
         glm::vec2 n(-d.y, d.x);
         if (n.y < 0.0f) n = -n;
         profileAlongZ(m, {a, b, b - n * thickness, a - n * thickness}, z0, z1);
     }
 
-    static void orient(std::vector<glm::vec2>& outline) {
+    static void orient(std::vector<glm::vec2>& outline)
+    {
         float area = 0.0f;
         for (size_t i = 0; i < outline.size(); ++i) {
             const glm::vec2& p = outline[i];
@@ -135,7 +161,8 @@ public:
 
     // Posts from a to b (ground points, y ignored) joined by rails at the given heights.
     void fence(glm::vec2 a, glm::vec2 b, float postHeight, float postWidth, const std::vector<float>& railHeights,
-               float railHeight, float railDepth, float spacing) {
+               float railHeight, float railDepth, float spacing)
+    {
         float length = glm::length(b - a);
         int spans = std::max(1, int(std::ceil(length / spacing - 0.01f)));
         for (int i = 0; i <= spans; ++i) {
@@ -148,7 +175,8 @@ public:
     }
 };
 
-void buildGround(FarmBuilder& f) {
+void buildGround(FarmBuilder& f)
+{
     // A rectilinear partition: regular lines plus the edges of the dirt patches, so grass
     // and dirt share edges and nothing overlaps (no z-fighting, no T-junctions).
     std::vector<float> xs, zs;
@@ -176,14 +204,19 @@ void buildGround(FarmBuilder& f) {
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
         for (size_t j = 0; j + 1 < zs.size(); ++j) {
             float cx = (xs[i] + xs[i + 1]) / 2.0f, cz = (zs[j] + zs[j + 1]) / 2.0f;
-            bool dirt = std::any_of(std::begin(kDirt), std::end(kDirt), [&](const Rect& r) { return r.contains(cx, cz); });
-            Face cell{{{xs[i], 0.0f, zs[j]}, {xs[i], 0.0f, zs[j + 1]}, {xs[i + 1], 0.0f, zs[j + 1]}, {xs[i + 1], 0.0f, zs[j]}}};
+            bool dirt =
+                std::any_of(std::begin(kDirt), std::end(kDirt), [&](const Rect& r) { return r.contains(cx, cz); });
+            Face cell{{{xs[i], 0.0f, zs[j]},
+                       {xs[i], 0.0f, zs[j + 1]},
+                       {xs[i + 1], 0.0f, zs[j + 1]},
+                       {xs[i + 1], 0.0f, zs[j]}}};
             addFace(f.meshes[dirt ? Dirt : Grass], cell, style);
         }
     }
 }
 
-void buildPen(FarmBuilder& f) {
+void buildPen(FarmBuilder& f)
+{
     const std::vector<float> rails = {0.35f, 0.72f};
     auto run = [&](glm::vec2 a, glm::vec2 b) { f.fence(a, b, 0.95f, 0.14f, rails, 0.09f, 0.05f, 1.6f); };
     run({kPenX0, kPenZ0}, {kPenX1, kPenZ0});
@@ -199,7 +232,8 @@ void buildPen(FarmBuilder& f) {
     f.bar(Wood, {x0 + 0.05f, 0.2f, z}, {x1 - 0.05f, 0.8f, z}, 0.04f, 0.07f, {0, 0, 1});
 }
 
-void buildBoundary(FarmBuilder& f) {
+void buildBoundary(FarmBuilder& f)
+{
     // Tall enough that the player cannot jump it; the lowest gap is narrower than the player.
     const std::vector<float> rails = {0.5f, 1.0f, 1.5f};
     const float b = kBoundary;
@@ -207,7 +241,8 @@ void buildBoundary(FarmBuilder& f) {
     for (int i = 0; i < 4; ++i) f.fence(corners[i], corners[(i + 1) % 4], 1.65f, 0.22f, rails, 0.14f, 0.08f, 10.0f);
 }
 
-void buildBarn(FarmBuilder& f) {
+void buildBarn(FarmBuilder& f)
+{
     const float x0 = 24.0f, x1 = 40.0f, w = 0.3f, eave = 5.5f;
     const float door = 2.0f, doorTop = 4.2f;
     // Front (gable end facing the pen) around the doorway.
@@ -217,8 +252,10 @@ void buildBarn(FarmBuilder& f) {
     const std::vector<glm::vec2> gable = {{-6.0f, eave}, {-4.3f, 7.85f}, {0.0f, 9.45f}, {4.3f, 7.85f}, {6.0f, eave}};
     f.profileAlongX(BarnRed, gable, x0, x0 + w);
     // Back wall in one piece.
-    f.profileAlongX(BarnRed, {{-6.0f, 0.0f}, {6.0f, 0.0f}, {6.0f, eave}, {4.3f, 7.85f}, {0.0f, 9.45f}, {-4.3f, 7.85f}, {-6.0f, eave}},
-                    x1 - w, x1);
+    f.profileAlongX(
+        BarnRed,
+        {{-6.0f, 0.0f}, {6.0f, 0.0f}, {6.0f, eave}, {4.3f, 7.85f}, {0.0f, 9.45f}, {-4.3f, 7.85f}, {-6.0f, eave}},
+        x1 - w, x1);
     // Side walls.
     f.box(BarnRed, {x0 + w, 0.0f, -6.0f}, {x1 - w, eave, -6.0f + w});
     f.box(BarnRed, {x0 + w, 0.0f, 6.0f - w}, {x1 - w, eave, 6.0f});
@@ -263,7 +300,8 @@ void buildBarn(FarmBuilder& f) {
     f.box(Hay, {37.2f, 1.4f, -5.6f}, {39.6f, 2.6f, -3.4f});
 }
 
-void buildHouse(FarmBuilder& f) {
+void buildHouse(FarmBuilder& f)
+{
     const float x0 = -26.0f, x1 = -17.0f, z0 = -21.0f, z1 = -11.0f, w = 0.25f, eave = 4.6f, ridge = 7.0f;
     const float mid = (x0 + x1) / 2.0f;
     // Gable ends carry the wall and the gable in one piece.
@@ -285,12 +323,16 @@ void buildHouse(FarmBuilder& f) {
     f.box(Stone, {-24.2f, 4.6f, -14.4f}, {-23.2f, 8.4f, -13.4f});
     // Windows: white frames with dark panes, on both long walls and upstairs in the gables.
     auto windowX = [&](float x, float s, float zc, float yc) {
-        f.box(Trim, {std::min(x, x + s * 0.06f) - 0.02f, yc - 0.62f, zc - 0.62f}, {std::max(x, x + s * 0.06f) + 0.02f, yc + 0.62f, zc + 0.62f});
-        f.box(Glass, {std::min(x, x + s * 0.1f) - 0.03f, yc - 0.48f, zc - 0.48f}, {std::max(x, x + s * 0.1f) + 0.03f, yc + 0.48f, zc + 0.48f});
+        f.box(Trim, {std::min(x, x + s * 0.06f) - 0.02f, yc - 0.62f, zc - 0.62f},
+              {std::max(x, x + s * 0.06f) + 0.02f, yc + 0.62f, zc + 0.62f});
+        f.box(Glass, {std::min(x, x + s * 0.1f) - 0.03f, yc - 0.48f, zc - 0.48f},
+              {std::max(x, x + s * 0.1f) + 0.03f, yc + 0.48f, zc + 0.48f});
     };
     auto windowZ = [&](float z, float s, float xc, float yc) {
-        f.box(Trim, {xc - 0.62f, yc - 0.62f, std::min(z, z + s * 0.06f) - 0.02f}, {xc + 0.62f, yc + 0.62f, std::max(z, z + s * 0.06f) + 0.02f});
-        f.box(Glass, {xc - 0.48f, yc - 0.48f, std::min(z, z + s * 0.1f) - 0.03f}, {xc + 0.48f, yc + 0.48f, std::max(z, z + s * 0.1f) + 0.03f});
+        f.box(Trim, {xc - 0.62f, yc - 0.62f, std::min(z, z + s * 0.06f) - 0.02f},
+              {xc + 0.62f, yc + 0.62f, std::max(z, z + s * 0.06f) + 0.02f});
+        f.box(Glass, {xc - 0.48f, yc - 0.48f, std::min(z, z + s * 0.1f) - 0.03f},
+              {xc + 0.48f, yc + 0.48f, std::max(z, z + s * 0.1f) + 0.03f});
     };
     for (float zc : {-19.2f, -13.0f}) windowX(x1, 1.0f, zc, 1.8f);
     for (float zc : {-18.5f, -13.5f}) windowX(x0, -1.0f, zc, 1.8f);
@@ -300,7 +342,8 @@ void buildHouse(FarmBuilder& f) {
     windowZ(z1, 1.0f, mid, 1.8f);
 }
 
-void buildDeck(FarmBuilder& f) {
+void buildDeck(FarmBuilder& f)
+{
     // A low lookout deck: 0.3 risers, well under the player's step height.
     f.box(Wood, {-2.0f, 0.0f, -12.0f}, {2.0f, 1.2f, -8.0f});
     for (int i = 0; i < 3; ++i) {
@@ -324,7 +367,8 @@ void buildDeck(FarmBuilder& f) {
     run({1.9f, -11.9f}, {1.9f, -8.1f});
 }
 
-void buildHay(FarmBuilder& f) {
+void buildHay(FarmBuilder& f)
+{
     // Square bales stacked into a stair beside the barn, 0.45 per step.
     const float z0 = 6.3f, z1 = 7.1f, h = 0.45f;
     for (int column = 0; column < 3; ++column) {
@@ -340,20 +384,24 @@ void buildHay(FarmBuilder& f) {
     }
 }
 
-void buildTrees(FarmBuilder& f) {
+void buildTrees(FarmBuilder& f)
+{
     int index = 0;
     for (const Tree& t : kTrees) {
         Material leaves = index++ % 3 == 1 ? LeavesDark : Leaves;
         // Lowest leaf at 5: a chicken spawned at 4 (half a unit tall) never starts inside a crown.
         float crownY = 5.0f + t.crown * 0.85f * 1.1f;
-        addShape(f.meshes[Bark], prismShape(6, 0.4f, 0.26f, 0.0f, crownY + 0.5f, f.rng.range(0.0f, 1.0f)), T(t.x, 0.0f, t.z));
+        addShape(f.meshes[Bark], prismShape(6, 0.4f, 0.26f, 0.0f, crownY + 0.5f, f.rng.range(0.0f, 1.0f)),
+                 T(t.x, 0.0f, t.z));
         float turn = f.rng.range(0.0f, 360.0f);
-        addShape(f.meshes[leaves], icosphereShape(1, &f.rng, 0.1f), T(t.x, crownY, t.z) * Ry(turn) * S(t.crown, t.crown * 0.85f, t.crown));
+        addShape(f.meshes[leaves], icosphereShape(1, &f.rng, 0.1f),
+                 T(t.x, crownY, t.z) * Ry(turn) * S(t.crown, t.crown * 0.85f, t.crown));
         // Two smaller clumps hanging off the sides make the crown less of a ball.
         for (int k = 0; k < 2; ++k) {
             float a = glm::radians(turn + 180.0f * float(k) + f.rng.range(-40.0f, 40.0f));
             float r = t.crown * f.rng.range(0.5f, 0.65f);
-            glm::vec3 c(t.x + std::cos(a) * t.crown * 0.8f, crownY + f.rng.range(-0.2f, 0.5f), t.z + std::sin(a) * t.crown * 0.8f);
+            glm::vec3 c(t.x + std::cos(a) * t.crown * 0.8f, crownY + f.rng.range(-0.2f, 0.5f),
+                        t.z + std::sin(a) * t.crown * 0.8f);
             c.y = std::max(c.y, 5.0f + r * 0.8f * 1.15f);
             addShape(f.meshes[leaves], icosphereShape(0, &f.rng, 0.15f), T(c) * S(r, r * 0.8f, r));
         }
@@ -364,16 +412,19 @@ void buildTrees(FarmBuilder& f) {
     }
 }
 
-void buildField(FarmBuilder& f) {
+void buildField(FarmBuilder& f)
+{
     // Ridged rows of young crops on the bare field, running along x.
     const std::vector<glm::vec2> ridge = {{-0.4f, 0.0f}, {0.4f, 0.0f}, {0.12f, 0.42f}, {-0.12f, 0.42f}};
     for (float z = kField.z0 + 1.5f; z < kField.z1 - 1.0f; z += 2.0f) {
         // Ry(-90) takes local z to model -x and local x to model z.
-        addShape(f.meshes[Crops], extrudeShape(ridge, -kField.x1 + 1.0f, -kField.x0 - 1.0f), T(0.0f, 0.0f, z) * Ry(-90.0f));
+        addShape(f.meshes[Crops], extrudeShape(ridge, -kField.x1 + 1.0f, -kField.x0 - 1.0f),
+                 T(0.0f, 0.0f, z) * Ry(-90.0f));
     }
 }
 
-void buildPond(FarmBuilder& f) {
+void buildPond(FarmBuilder& f)
+{
     // Water sits a few centimetres proud of the grass, its bottom hidden below ground.
     const float px = 28.0f, pz = -48.0f;
     addShape(f.meshes[Water], prismShape(16, 1.0f, 1.0f, -0.2f, 0.05f), T(px, 0.0f, pz) * S(6.0f, 1.0f, 4.5f));
@@ -385,16 +436,19 @@ void buildPond(FarmBuilder& f) {
     }
 }
 
-void buildProps(FarmBuilder& f) {
+void buildProps(FarmBuilder& f)
+{
     for (const Rock& r : kRocks) {
         Shape rock = icosphereShape(0, &f.rng, 0.2f);
-        addShape(f.meshes[Stone], rock, T(r.x, r.size * 0.2f, r.z) * Ry(f.rng.range(0.0f, 360.0f)) * S(r.size * 1.3f, r.size * 0.6f, r.size));
+        addShape(f.meshes[Stone], rock,
+                 T(r.x, r.size * 0.2f, r.z) * Ry(f.rng.range(0.0f, 360.0f)) * S(r.size * 1.3f, r.size * 0.6f, r.size));
     }
     // Well beside the house: stone ring, dark water, two posts and a little roof.
     const float wx = -11.0f, wz = -25.0f;
     addShape(f.meshes[Stone], prismShape(10, 1.0f, 1.0f, 0.0f, 0.85f), T(wx, 0.0f, wz));
     addShape(f.meshes[Water], prismShape(10, 0.8f, 0.8f, 0.85f, 0.88f), T(wx, 0.0f, wz));
-    for (float s : {-1.0f, 1.0f}) f.box(Wood, {wx - 0.08f, 0.85f, wz + s * 0.9f - 0.08f}, {wx + 0.08f, 2.5f, wz + s * 0.9f + 0.08f});
+    for (float s : {-1.0f, 1.0f})
+        f.box(Wood, {wx - 0.08f, 0.85f, wz + s * 0.9f - 0.08f}, {wx + 0.08f, 2.5f, wz + s * 0.9f + 0.08f});
     f.bar(Wood, {wx, 2.2f, wz - 1.0f}, {wx, 2.2f, wz + 1.0f}, 0.1f, 0.1f);
     f.slabAlongZ(HouseRoof, {wx - 0.9f, 2.45f}, {wx, 3.1f}, 0.1f, wz - 1.2f, wz + 1.2f);
     f.slabAlongZ(HouseRoof, {wx, 3.1f}, {wx + 0.9f, 2.45f}, 0.1f, wz - 1.2f, wz + 1.2f);
@@ -404,7 +458,8 @@ void buildProps(FarmBuilder& f) {
     // Hand cart near the yard's corner.
     const float cx = 43.5f, cz = 13.0f;
     f.box(Wood, {cx - 1.5f, 0.7f, cz - 0.9f}, {cx + 1.5f, 0.85f, cz + 0.9f});
-    for (float s : {-1.0f, 1.0f}) f.box(Wood, {cx - 1.5f, 0.85f, cz + s * 0.85f - 0.05f}, {cx + 1.5f, 1.3f, cz + s * 0.85f + 0.05f});
+    for (float s : {-1.0f, 1.0f})
+        f.box(Wood, {cx - 1.5f, 0.85f, cz + s * 0.85f - 0.05f}, {cx + 1.5f, 1.3f, cz + s * 0.85f + 0.05f});
     f.box(Wood, {cx + 1.4f, 0.85f, cz - 0.8f}, {cx + 1.5f, 1.3f, cz + 0.8f});
     for (float s : {-1.0f, 1.0f}) {
         addShape(f.meshes[Bark], prismShape(12, 0.6f, 0.6f, -0.08f, 0.08f), T(cx, 0.6f, cz + s * 1.0f) * Rx(90.0f));
@@ -414,7 +469,8 @@ void buildProps(FarmBuilder& f) {
 
 }  // namespace
 
-Bytes buildFarm() {
+Bytes buildFarm()
+{
     FarmBuilder f;
     buildGround(f);
     buildPen(f);

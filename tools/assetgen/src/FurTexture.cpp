@@ -21,13 +21,15 @@ struct Rgb {
 
 Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
-float smoothstep(float e0, float e1, float x) {
+float smoothstep(float e0, float e1, float x)
+{
     float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
 // Base colour of a texel before noise and strands.
-Rgb baseColour(int x, int y) {
+Rgb baseColour(int x, int y)
+{
     // Deep tones: the game samples the picture as plain (not sRGB) values and its sRGB target
     // lightens them on the way out, so these come out as a chestnut squirrel, not a grey one.
     const Rgb back{66, 38, 22}, flank{128, 70, 34}, belly{214, 190, 150};
@@ -38,7 +40,8 @@ Rgb baseColour(int x, int y) {
         Rgb c = mix(back, flank, smoothstep(0.0f, 0.6f, f));
         return mix(c, belly, smoothstep(0.68f, 0.8f, f));
     }
-    if (y < kFurDetailRow) return mix(tail, tailTip, smoothstep(0.6f, 1.0f, float(y - kFurTailRow) / float(kFurDetailRow - kFurTailRow)));
+    if (y < kFurDetailRow)
+        return mix(tail, tailTip, smoothstep(0.6f, 1.0f, float(y - kFurTailRow) / float(kFurDetailRow - kFurTailRow)));
     return x < kFurSize / 2 ? dark : tan;
 }
 
@@ -47,15 +50,19 @@ struct ValueNoise {
     int cells;
     std::vector<float> lattice;
 
-    ValueNoise(Rng& rng, int cells) : cells(cells), lattice(size_t(cells * cells)) {
+    ValueNoise(Rng& rng, int cells) : cells(cells), lattice(size_t(cells * cells))
+    {
         for (float& v : lattice) v = rng.unit();
     }
 
-    float at(float u, float v) const {
+    float at(float u, float v) const
+    {
         float x = u * float(cells), y = v * float(cells);
         int x0 = int(std::floor(x)), y0 = int(std::floor(y));
         float fx = x - float(x0), fy = y - float(y0);
-        auto L = [&](int i, int j) { return lattice[size_t(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)]; };
+        auto L = [&](int i, int j) {
+            return lattice[size_t(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)];
+        };
         fx = fx * fx * (3.0f - 2.0f * fx);
         fy = fy * fy * (3.0f - 2.0f * fy);
         float top = L(x0, y0) + (L(x0 + 1, y0) - L(x0, y0)) * fx;
@@ -69,7 +76,8 @@ int band(int y) { return y < kFurTailRow ? 0 : (y < kFurDetailRow ? 1 : 2); }
 
 }  // namespace
 
-Image makeFurImage() {
+Image makeFurImage()
+{
     const int n = kFurSize;
     Rng rng(0x5EED'F0A7ull);
     std::vector<float> shade(size_t(n * n), 1.0f);
@@ -114,7 +122,8 @@ Image makeFurImage() {
     return image;
 }
 
-Bytes encodePng(const Image& image) {
+Bytes encodePng(const Image& image)
+{
     Bytes out;
     auto append = [](void* context, void* data, int size) {
         auto* bytes = static_cast<Bytes*>(context);

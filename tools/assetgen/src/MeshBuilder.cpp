@@ -15,12 +15,14 @@ constexpr float kPi = 3.14159265358979f;
 
 // Positions land on a 1/4096 grid: the files then do not depend on the last bit
 // of a sine, and nothing in the game is that small.
-glm::vec3 snap(glm::vec3 p) {
+glm::vec3 snap(glm::vec3 p)
+{
     return glm::vec3(std::round(p.x * 4096.0f), std::round(p.y * 4096.0f), std::round(p.z * 4096.0f)) / 4096.0f;
 }
 
 // Newell's method: robust for any planar polygon and follows its winding.
-glm::vec3 polygonNormal(const std::vector<glm::vec3>& c) {
+glm::vec3 polygonNormal(const std::vector<glm::vec3>& c)
+{
     glm::vec3 n(0.0f);
     for (size_t i = 0; i < c.size(); ++i) {
         const glm::vec3& a = c[i];
@@ -39,7 +41,8 @@ Face tri(glm::vec3 a, glm::vec3 b, glm::vec3 c) { return Face{{a, b, c}}; }
 
 }  // namespace
 
-Shape boxShape(glm::vec3 lo, glm::vec3 hi) {
+Shape boxShape(glm::vec3 lo, glm::vec3 hi)
+{
     glm::vec3 p[8];
     for (int i = 0; i < 8; ++i) p[i] = glm::vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
     return {
@@ -52,7 +55,8 @@ Shape boxShape(glm::vec3 lo, glm::vec3 hi) {
     };
 }
 
-Shape prismShape(int sides, float radiusBottom, float radiusTop, float y0, float y1, float phase) {
+Shape prismShape(int sides, float radiusBottom, float radiusTop, float y0, float y1, float phase)
+{
     Shape shape;
     auto ring = [&](float r, float y, int i) {
         float a = phase + 2.0f * kPi * float(i % sides) / float(sides);
@@ -81,7 +85,8 @@ Shape prismShape(int sides, float radiusBottom, float radiusTop, float y0, float
     return shape;
 }
 
-Shape sphereShape(int segments, int rings) {
+Shape sphereShape(int segments, int rings)
+{
     auto at = [&](int ring, int seg) {
         float theta = kPi * float(ring) / float(rings);
         float phi = 2.0f * kPi * float(seg % segments) / float(segments);
@@ -101,14 +106,15 @@ Shape sphereShape(int segments, int rings) {
     return shape;
 }
 
-Shape icosphereShape(int subdivisions, Rng* jitter, float jitterAmount) {
+Shape icosphereShape(int subdivisions, Rng* jitter, float jitterAmount)
+{
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    std::vector<glm::vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<glm::vec3> v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (auto& p : v) p = glm::normalize(p);
-    std::vector<glm::uvec3> f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                                 {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-                                 {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+    std::vector<glm::uvec3> f = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                 {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                                 {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (int s = 0; s < subdivisions; ++s) {
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
         auto midpoint = [&](uint32_t a, uint32_t b) {
@@ -133,7 +139,8 @@ Shape icosphereShape(int subdivisions, Rng* jitter, float jitterAmount) {
     return shape;
 }
 
-Shape extrudeShape(const std::vector<glm::vec2>& outline, float z0, float z1) {
+Shape extrudeShape(const std::vector<glm::vec2>& outline, float z0, float z1)
+{
     // The outline is convex and counter-clockwise in the xy plane; +z is the front cap.
     Shape shape;
     Face front, back;
@@ -149,7 +156,8 @@ Shape extrudeShape(const std::vector<glm::vec2>& outline, float z0, float z1) {
     return shape;
 }
 
-Shape tubeShape(const std::vector<glm::vec3>& centres, const std::vector<float>& radii, int sides) {
+Shape tubeShape(const std::vector<glm::vec3>& centres, const std::vector<float>& radii, int sides)
+{
     // Rings perpendicular to the path; a fixed reference vector avoids twisting along gentle curves.
     size_t n = centres.size();
     std::vector<std::vector<glm::vec3>> rings(n);
@@ -182,7 +190,8 @@ Shape tubeShape(const std::vector<glm::vec3>& centres, const std::vector<float>&
     return shape;
 }
 
-float signedVolume(const Shape& shape) {
+float signedVolume(const Shape& shape)
+{
     double volume = 0.0;
     for (const Face& face : shape)
         for (size_t i = 1; i + 1 < face.corners.size(); ++i)
@@ -191,7 +200,8 @@ float signedVolume(const Shape& shape) {
     return float(volume / 6.0);
 }
 
-void addFace(Mesh& mesh, const Face& face, const VertexStyle& style) {
+void addFace(Mesh& mesh, const Face& face, const VertexStyle& style)
+{
     std::vector<glm::vec3> corners;
     for (const glm::vec3& c : face.corners) corners.push_back(snap(c));
     glm::vec3 normal = polygonNormal(corners);
@@ -206,10 +216,12 @@ void addFace(Mesh& mesh, const Face& face, const VertexStyle& style) {
             mesh.weights.push_back(glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
         }
     }
-    for (uint32_t i = 1; i + 1 < corners.size(); ++i) mesh.indices.insert(mesh.indices.end(), {base, base + i, base + i + 1});
+    for (uint32_t i = 1; i + 1 < corners.size(); ++i)
+        mesh.indices.insert(mesh.indices.end(), {base, base + i, base + i + 1});
 }
 
-void addShape(Mesh& mesh, const Shape& shape, const glm::mat4& transform, const VertexStyle& style) {
+void addShape(Mesh& mesh, const Shape& shape, const glm::mat4& transform, const VertexStyle& style)
+{
     bool mirrored = glm::determinant(glm::mat3(transform)) < 0.0f;
     Shape placed;
     for (const Face& face : shape) {
@@ -232,7 +244,8 @@ glm::mat4 Rz(float degrees) { return glm::rotate(glm::mat4(1.0f), glm::radians(d
 glm::mat4 S(float x, float y, float z) { return glm::scale(glm::mat4(1.0f), glm::vec3(x, y, z)); }
 glm::mat4 S(float s) { return S(s, s, s); }
 
-glm::mat4 alongSegment(glm::vec3 a, glm::vec3 b, float thicknessX, float thicknessZ, glm::vec3 widthHint) {
+glm::mat4 alongSegment(glm::vec3 a, glm::vec3 b, float thicknessX, float thicknessZ, glm::vec3 widthHint)
+{
     glm::vec3 axis = b - a;
     float length = glm::length(axis);
     glm::vec3 y = axis / length;

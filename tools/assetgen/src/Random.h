@@ -10,7 +10,8 @@ struct Rng {
     explicit Rng(uint64_t seed) : state(seed) {}
 
     // SplitMix64: one multiply-xorshift chain per draw, plenty for scattering props.
-    uint64_t next() {
+    uint64_t next()
+    {
         uint64_t z = (state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;

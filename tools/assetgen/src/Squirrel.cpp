@@ -16,7 +16,8 @@ namespace {
 // u follows the position so neighbouring faces pick up different strands.
 float furU(const glm::vec3& p) { return std::clamp(0.5f + 1.5f * p.z + 1.0f * p.x, 0.02f, 0.98f); }
 
-VertexStyle bodyFur(float chest) {
+VertexStyle bodyFur(float chest)
+{
     VertexStyle style;
     style.uv = [chest](const glm::vec3& p, const glm::vec3& n) {
         float belly = 0.5f * (1.0f - n.y);
@@ -28,18 +29,21 @@ VertexStyle bodyFur(float chest) {
     return style;
 }
 
-VertexStyle tailFur() {
+VertexStyle tailFur()
+{
     VertexStyle style;
     style.uv = [](const glm::vec3& p, const glm::vec3& n) {
         // The fringe (faces looking sideways) gets the pale tips.
         float fringe = std::clamp(std::abs(n.x) * 1.2f, 0.0f, 1.0f);
         float across = 0.15f + 0.6f * fringe * fringe + 0.6f * std::abs(p.x);
-        return glm::vec2(std::clamp(0.1f + 1.5f * p.y, 0.02f, 0.98f), kFurTailV0 + (kFurTailV1 - kFurTailV0) * std::clamp(across, 0.0f, 1.0f));
+        return glm::vec2(std::clamp(0.1f + 1.5f * p.y, 0.02f, 0.98f),
+                         kFurTailV0 + (kFurTailV1 - kFurTailV0) * std::clamp(across, 0.0f, 1.0f));
     };
     return style;
 }
 
-VertexStyle patch(float u) {
+VertexStyle patch(float u)
+{
     VertexStyle style;
     style.uv = [u](const glm::vec3&, const glm::vec3&) { return glm::vec2(u, kFurDetailV); };
     return style;
@@ -47,7 +51,8 @@ VertexStyle patch(float u) {
 
 }  // namespace
 
-Bytes buildSquirrel(const Bytes& furPng) {
+Bytes buildSquirrel(const Bytes& furPng)
+{
     Mesh m;
     const VertexStyle body = bodyFur(0.85f), limbs = bodyFur(0.0f), tail = tailFur();
     const VertexStyle dark = patch(0.25f), tan = patch(0.75f);
@@ -60,7 +65,8 @@ Bytes buildSquirrel(const Bytes& furPng) {
     }
     // Front legs and paws.
     for (float x : {-0.04f, 0.04f}) {
-        addShape(m, prismShape(6, 0.022f, 0.016f, 0.0f, 1.0f), alongSegment({x, 0.14f, 0.09f}, {x * 1.1f, 0.012f, 0.125f}), limbs);
+        addShape(m, prismShape(6, 0.022f, 0.016f, 0.0f, 1.0f),
+                 alongSegment({x, 0.14f, 0.09f}, {x * 1.1f, 0.012f, 0.125f}), limbs);
         addShape(m, sphereShape(6, 4), T(x * 1.1f, 0.013f, 0.13f) * S(0.02f, 0.013f, 0.028f), tan);
     }
     // Head, snout, nose, eyes and ears.
@@ -69,11 +75,12 @@ Bytes buildSquirrel(const Bytes& furPng) {
     addShape(m, sphereShape(6, 4), T(0.0f, 0.24f, 0.238f) * S(0.011f), dark);
     for (float x : {-0.037f, 0.037f}) {
         addShape(m, sphereShape(6, 4), T(x, 0.265f, 0.18f) * S(0.012f), dark);
-        addShape(m, prismShape(5, 0.018f, 0.0f, 0.0f, 1.0f), alongSegment({x * 0.8f, 0.29f, 0.14f}, {x * 1.1f, 0.34f, 0.13f}), limbs);
+        addShape(m, prismShape(5, 0.018f, 0.0f, 0.0f, 1.0f),
+                 alongSegment({x * 0.8f, 0.29f, 0.14f}, {x * 1.1f, 0.34f, 0.13f}), limbs);
     }
     // The bushy tail: up from the rump, arching over the back.
-    const std::vector<glm::vec3> spine = {{0.0f, 0.12f, -0.13f}, {0.0f, 0.17f, -0.22f}, {0.0f, 0.27f, -0.25f}, {0.0f, 0.37f, -0.23f},
-                                          {0.0f, 0.44f, -0.17f}, {0.0f, 0.46f, -0.1f}};
+    const std::vector<glm::vec3> spine = {{0.0f, 0.12f, -0.13f}, {0.0f, 0.17f, -0.22f}, {0.0f, 0.27f, -0.25f},
+                                          {0.0f, 0.37f, -0.23f}, {0.0f, 0.44f, -0.17f}, {0.0f, 0.46f, -0.1f}};
     const std::vector<float> radii = {0.03f, 0.055f, 0.068f, 0.066f, 0.055f, 0.03f};
     addShape(m, tubeShape(spine, radii, 8), glm::mat4(1.0f), tail);
 
@@ -100,7 +107,8 @@ Bytes buildSquirrel(const Bytes& furPng) {
     tinygltf::Value::Object diffuseTexture;
     diffuseTexture["index"] = tinygltf::Value(0);
     specGloss["diffuseTexture"] = tinygltf::Value(diffuseTexture);
-    specGloss["specularFactor"] = tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(0.04), tinygltf::Value(0.04), tinygltf::Value(0.04)});
+    specGloss["specularFactor"] =
+        tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(0.04), tinygltf::Value(0.04), tinygltf::Value(0.04)});
     specGloss["glossinessFactor"] = tinygltf::Value(0.15);
     w.model.materials[size_t(material)].extensions["KHR_materials_pbrSpecularGlossiness"] = tinygltf::Value(specGloss);
     w.model.extensionsUsed.push_back("KHR_materials_pbrSpecularGlossiness");

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: assetgen OUTPUT_DIR\n");
         return 2;
