@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # Every dependency comes from Debian's packages; nothing is vendored or downloaded.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -12,9 +13,7 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(INIREADER REQUIRED IMPORTED_TARGET INIReader)
 
 # CMake's FindBullet gives variables rather than targets; wrap them in one.
-if(NOT TARGET henwarden::bullet)
-  add_library(henwarden_bullet INTERFACE)
-  add_library(henwarden::bullet ALIAS henwarden_bullet)
-  target_include_directories(henwarden_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
-  target_link_libraries(henwarden_bullet INTERFACE ${BULLET_LIBRARIES})
-endif()
+add_library(henwarden_bullet INTERFACE)
+add_library(henwarden::bullet ALIAS henwarden_bullet)
+target_include_directories(henwarden_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(henwarden_bullet INTERFACE ${BULLET_LIBRARIES})

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Automation.h"
-#include "FrameCapture.h"
-#include "Game.h"
+#include "app/entry/Automation.h"
+#include "app/entry/FrameCapture.h"
+#include "app/game/Game.h"
 #include "platform/Seams.h"
 #include "platform/MemoryTuning.h"
+#include "render/RenderToggles.h"
 #include "settings/CommandLine.h"
 #include "settings/Settings.h"
 #include "tavrin/FrameworkFunctions.h"
@@ -301,7 +302,6 @@ int run(int argc, char** argv)
     context.extent = extent;
     context.windowSettings = windowSettings;
     context.cameraSettings = cameraSettings;
-    context.rendererSettings = rendererSettings;
     assembleGame(context);
 
     // Installed after assembly so that the game's key callback is the one scripted keys reach.

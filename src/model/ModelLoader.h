@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <tavrin/Geometry.h>
+#include <tavrin/GeometryData.h>
 
 #include "model/Animation.h"
 #include "model/ModelData.h"

@@ -9,7 +9,7 @@
 #include <tavrin/Geometry.h>
 #include <tavrin/Tavrin.h>
 
-#include "app/Game.h"
+#include "render/RenderToggles.h"
 #include "camera/CustomCamera.h"
 #include "model/Animation.h"
 #include "model/Skeleton.h"

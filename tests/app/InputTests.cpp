@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/Game.h"
-#include "app/Input.h"
+#include "render/RenderToggles.h"
+#include "app/game/Input.h"
 #include "camera/CustomCamera.h"
 #include "platform/Seams.h"
 

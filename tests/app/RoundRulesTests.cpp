@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RoundRules.h"
+#include "app/game/RoundRules.h"
 
 namespace {
 

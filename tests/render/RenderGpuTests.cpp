@@ -16,7 +16,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "VulkanTestContext.h"
-#include "app/Game.h"
+#include "render/RenderToggles.h"
 #include "camera/CustomCamera.h"
 #include "model/Skeleton.h"
 #include "render/ModelInstance.h"

@@ -1,4 +1,4 @@
-#include "app/RoundRules.h"
+#include "app/game/RoundRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,16 +11,6 @@
 
 struct GLFWwindow;
 
-// Render toggles: process-wide, set from the renderer settings at start-up, changed by the key
-// callback, read when the main pass is recorded. They survive round restarts.
-struct RenderToggles {
-    int wireframeMode = 0;  // 0 fill, 1 line
-    int cullingMode = 0;    // 0 none, 1 back faces, 2 front faces
-    bool showNormals = false;
-    bool showTexCoords = false;
-};
-extern RenderToggles renderToggles;
-
 // What the entry point brought up and read, handed to the game once.
 struct GameContext {
     GLFWwindow* window = nullptr;
@@ -32,7 +22,6 @@ struct GameContext {
     VkExtent2D extent = {0, 0};
     WindowSettings windowSettings;
     CameraSettings cameraSettings;
-    RendererSettings rendererSettings;
 };
 
 void assembleGame(const GameContext& context);

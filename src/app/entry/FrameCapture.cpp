@@ -1,4 +1,4 @@
-#include "FrameCapture.h"
+#include "app/entry/FrameCapture.h"
 
 #include <stb_image_write.h>
 

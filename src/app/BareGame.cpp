@@ -1,6 +1,6 @@
 // Stand-in for the game while it is not in the tree: the entry point then runs its bare loop,
 // presenting a frame cleared to the clear colour every iteration.
-#include "app/Game.h"
+#include "app/game/Game.h"
 
 void assembleGame(const GameContext&) {}
 bool updateGame() { return false; }

@@ -1,7 +1,7 @@
 // The game's work at the entry point's four fixed points: the assembly of the scene, the three
 // steps of every frame, and the teardown. The work of each step lives in its subsystem; this file
 // owns the order.
-#include "app/Game.h"
+#include "app/game/Game.h"
 
 #include <GLFW/glfw3.h>
 
@@ -19,8 +19,8 @@
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
 
-#include "app/Input.h"
-#include "app/RoundRules.h"
+#include "app/game/Input.h"
+#include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
 #include "model/ModelData.h"
 #include "model/ModelLoader.h"
@@ -29,6 +29,7 @@
 #include "platform/Seams.h"
 #include "render/ModelInstance.h"
 #include "render/RenderSetup.h"
+#include "render/RenderToggles.h"
 #include "render/SceneRenderer.h"
 #include "render/TextureUpload.h"
 

@@ -1,7 +1,7 @@
 // The entry point's automation helpers: the input-script parser, its playback (on its own and
 // on a hidden window) and the pixel reordering of frame captures.
-#include "app/Automation.h"
-#include "app/FrameCapture.h"
+#include "app/entry/Automation.h"
+#include "app/entry/FrameCapture.h"
 #include "platform/Seams.h"
 
 #include <GLFW/glfw3.h>

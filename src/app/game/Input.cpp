@@ -1,4 +1,4 @@
-#include "app/Input.h"
+#include "app/game/Input.h"
 
 #include <GLFW/glfw3.h>
 
@@ -6,7 +6,7 @@
 
 #include <tavrin/Tavrin.h>
 
-#include "app/Game.h"
+#include "render/RenderToggles.h"
 #include "camera/CustomCamera.h"
 #include "platform/Seams.h"
 

@@ -1,4 +1,4 @@
-#include "Automation.h"
+#include "app/entry/Automation.h"
 
 #include <GLFW/glfw3.h>
 
@@ -86,7 +86,9 @@ std::optional<std::string> parseEvent(const std::vector<std::string>& words, Inp
 
 // Scripted play state: one script per process, like the seams it feeds.
 InputPlayback* activePlayback = nullptr;
-GLFWkeyfun gameKeyCallback = nullptr;
+// The window's own key callback chain that scripted key events are delivered to: normally the
+// framework's F5 watcher, which forwards every event to the game's callback behind it.
+GLFWkeyfun scriptedKeyTarget = nullptr;
 
 void ignoreLiveKeyEvent(GLFWwindow*, int, int, int, int) {}
 
@@ -179,7 +181,7 @@ void shieldLiveKeyEvents(GLFWwindow* window)
     // Whatever callback the game (or the hot-reload watch) installed last is the one scripted
     // events go to; the window itself only ever reaches a callback that drops live keys.
     GLFWkeyfun current = glfwSetKeyCallback(window, ignoreLiveKeyEvent);
-    if (current != ignoreLiveKeyEvent) gameKeyCallback = current;
+    if (current != ignoreLiveKeyEvent) scriptedKeyTarget = current;
 }
 
 void applyScriptedInput(GLFWwindow* window, int64_t frame)
@@ -189,18 +191,18 @@ void applyScriptedInput(GLFWwindow* window, int64_t frame)
         // Re-read every time: a callback may install another one, as the game's restart could.
         GLFWkeyfun current = glfwSetKeyCallback(window, nullptr);
         glfwSetKeyCallback(window, current);
-        if (current != nullptr && current != ignoreLiveKeyEvent) gameKeyCallback = current;
-        if (gameKeyCallback != nullptr) gameKeyCallback(window, key, glfwGetKeyScancode(key), action, mods);
+        if (current != nullptr && current != ignoreLiveKeyEvent) scriptedKeyTarget = current;
+        if (scriptedKeyTarget != nullptr) scriptedKeyTarget(window, key, glfwGetKeyScancode(key), action, mods);
     });
 }
 
 void stopScriptedInput(GLFWwindow* window)
 {
     if (window != nullptr) {
-        GLFWkeyfun current = glfwSetKeyCallback(window, gameKeyCallback);
+        GLFWkeyfun current = glfwSetKeyCallback(window, scriptedKeyTarget);
         if (current != ignoreLiveKeyEvent) glfwSetKeyCallback(window, current);
     }
-    gameKeyCallback = nullptr;
+    scriptedKeyTarget = nullptr;
     activePlayback = nullptr;
     seams::setKeySource({});
     seams::setCursorSource({});
