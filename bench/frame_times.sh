@@ -2,9 +2,9 @@
 # Frame-time table for the README: start-up to the first presented frame, and the median time of
 # each step of a steady frame, for the default farm and for crowds of 50 and 500 animals.
 #
-# The game writes one CSV row per frame when HENWARDEN_FRAME_STATS names a file. The game only
-# sees its own four calls, so "acquire" is the gap between the update and the pre-recording, and
-# "submit + present" the gap between the recording and the next update (it holds the event poll).
+# The game writes one CSV row per frame when HENWARDEN_FRAME_STATS names a file; the frame loop
+# times each of its calls ("acquire" is what tvrAcquireNextFrame reports, "submit + present"
+# holds the frame's event poll as well).
 # Runs use the fixed clock and spawn seed, and skip the validation layer, which no player runs.
 #
 # Usage: bench/frame_times.sh [build directory, default: build] [frames, default: 120]

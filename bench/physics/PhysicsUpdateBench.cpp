@@ -8,11 +8,8 @@
 #include <cmath>
 #include <memory>
 
-#include <GLFW/glfw3.h>
-
 #include "camera/CustomCamera.h"
 #include "physics/PhysicsEngine.h"
-#include "platform/Seams.h"
 
 namespace {
 
@@ -71,7 +68,9 @@ void BM_PhysicsUpdate(benchmark::State& state)
     engine->uploadGeometry = [](const GeometryData&) { return GeometryBuffers{}; };
     engine->destroyGeometry = [](const GeometryBuffers&) {};
     engine->reseedSpawnGenerator(42u);
-    seams::setKeySource([](GLFWwindow*, int key) { return key == GLFW_KEY_W; });
+    // The player walks forward the whole time.
+    InputSnapshot input;
+    input.forward = true;
 
     std::vector<MeshRecord> records =
         engine->createModelActors({farmGround(), box({10, -4, 10}, {16, 0, 18}), box({-20, -3, 30}, {-12, 0, 34}),
@@ -90,16 +89,15 @@ void BM_PhysicsUpdate(benchmark::State& state)
     camera.recomputeBasis();
     constexpr float dt = 1.0f / 60.0f;
     // Let the animals land first: the game spends nearly all its time with them on the ground.
-    for (int i = 0; i < 120; ++i) engine->update(dt, camera);
+    for (int i = 0; i < 120; ++i) engine->update(dt, camera, input);
 
     for (auto _ : state) {
-        engine->update(dt, camera);
+        engine->update(dt, camera, input);
         camera.position = glm::vec3(engine->controller->footPosition()) + glm::vec3(0, 0.7f, 0);
     }
     state.counters["animals"] = animals;
     state.counters["inPen"] = static_cast<double>(engine->chickensInPen.size());
     for (MeshRecord& r : records) engine->releaseMeshActor(r);
-    seams::setKeySource({});
 }
 
 // The default scene has 4 static and 1 animated chicken and 1 squirrel.

@@ -4,6 +4,7 @@
 
 void assembleGame(const GameContext&) {}
 bool updateGame() { return false; }
-void preRecordGame() {}
+void fillGameFrame() {}
+void submitGameShadowPass() {}
 void recordGame() {}
 void teardownGame() {}

@@ -11,7 +11,6 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <LinearMath/btConvexHullComputer.h>
-#include <GLFW/glfw3.h>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -489,18 +488,16 @@ glm::mat4 PhysicsEngine::syncMeshTransform(btRigidBody* actor)
 
 // ---- Per frame -----------------------------------------------------------------------------------
 
-void PhysicsEngine::update(float dt, const CustomCamera& camera)
+void PhysicsEngine::update(float dt, const CustomCamera& camera, const InputSnapshot& input)
 {
-    const bool pickKeyDown = seams::isKeyDown(window, GLFW_KEY_E);
-    const bool pickPressed = pickKeyDown && !pickKeyWasDown;
-    pickKeyWasDown = pickKeyDown;
-    const bool jumpKeyDown = seams::isKeyDown(window, GLFW_KEY_SPACE);
-    const bool jumpPressed = jumpKeyDown && !jumpKeyWasDown;
-    jumpKeyWasDown = jumpKeyDown;
+    const bool pickPressed = input.pick && !pickKeyWasDown;
+    pickKeyWasDown = input.pick;
+    const bool jumpPressed = input.jump && !jumpKeyWasDown;
+    jumpKeyWasDown = input.jump;
 
     if (pickPressed) pickUpOrDrop(camera);
     if (carriedActor != nullptr) carry(camera);
-    if (controller) movePlayer(dt, camera, jumpPressed);
+    if (controller) movePlayer(dt, camera, input, jumpPressed);
     walkSquirrels(dt);
 
     // Exactly one step with this frame's dt: no hidden sub-steps between what the game sees.
@@ -594,7 +591,7 @@ void PhysicsEngine::carry(const CustomCamera& camera)
     carriedActor->getMotionState()->setWorldTransform(bodyPose);
 }
 
-void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, bool jumpPressed)
+void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, const InputSnapshot& input, bool jumpPressed)
 {
     // The vertical speed is never reset on landing: the ground stops the sweep, not the speed.
     verticalVelocity += dt * gravity;
@@ -607,10 +604,10 @@ void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, bool jumpPr
     if (glm::dot(flatFront, flatFront) > 1e-12f && isFinite(flatFront)) {
         const glm::vec3 forward = glm::normalize(flatFront);
         const glm::vec3 right = glm::normalize(glm::vec3(-forward.z, 0.0f, forward.x));
-        if (seams::isKeyDown(window, GLFW_KEY_W)) direction += forward;
-        if (seams::isKeyDown(window, GLFW_KEY_S)) direction -= forward;
-        if (seams::isKeyDown(window, GLFW_KEY_D)) direction += right;
-        if (seams::isKeyDown(window, GLFW_KEY_A)) direction -= right;
+        if (input.forward) direction += forward;
+        if (input.back) direction -= forward;
+        if (input.right) direction += right;
+        if (input.left) direction -= right;
     }
 
     if (jumpPressed) {
@@ -625,7 +622,7 @@ void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, bool jumpPr
 
     if (glm::dot(direction, direction) > 0.0f) {
         direction = glm::normalize(direction) * kWalkSpeed;
-        if (seams::isKeyDown(window, GLFW_KEY_LEFT_SHIFT)) {
+        if (input.sprint) {
             direction.x *= kSprintFactor;
             direction.z *= kSprintFactor;
         }

@@ -25,6 +25,7 @@
 #include <glm/glm.hpp>
 
 #include "physics/CharacterController.h"
+#include "platform/InputSnapshot.h"
 #include "tavrin/Geometry.h"
 
 struct GLFWwindow;
@@ -75,7 +76,9 @@ public:
     void releaseMeshActor(MeshRecord& record);
 
     // ---- Per frame ----
-    void update(float dt, const CustomCamera& camera);
+    // Pick-up or drop on the E press, carrying, the player (walk, sprint, jump on the SPACE
+    // press), the squirrels, then one simulation step of dt and the pen's changes.
+    void update(float dt, const CustomCamera& camera, const InputSnapshot& input);
     glm::mat4 syncMeshTransform(btRigidBody* actor);
     glm::mat4 respawnActor(btRigidBody* actor);
     void reset();
@@ -102,7 +105,7 @@ public:
     btRigidBody* carriedActor = nullptr;
     float pickDistance = 5.0f;  // length of the pick-up ray
     bool pickKeyWasDown = false;
-    GLFWwindow* window = nullptr;  // whose keys update() reads (through the key seam)
+    GLFWwindow* window = nullptr;  // the game's window (the keys come in through update's snapshot)
     bool jumpKeyWasDown = false;
     std::deque<double> jumpTimes;  // clock values of recent jumps
 
@@ -127,7 +130,7 @@ private:
     void pickUpOrDrop(const CustomCamera& camera);
     void dropCarried();
     void carry(const CustomCamera& camera);
-    void movePlayer(float dt, const CustomCamera& camera, bool jumpPressed);
+    void movePlayer(float dt, const CustomCamera& camera, const InputSnapshot& input, bool jumpPressed);
     void walkSquirrels(float dt);
     void reportPenChanges();
     void destroyActor(btRigidBody* actor);

@@ -48,4 +48,9 @@ void setClockSource(ClockSource source) { clockSource = std::move(source); }
 void setCursorSource(CursorSource source) { cursorSource = std::move(source); }
 void setSpawnSeed(std::optional<uint32_t> seed) { fixedSpawnSeed = seed; }
 
+KeySource keySourceInUse() { return keySource; }
+ClockSource clockSourceInUse() { return clockSource; }
+CursorSource cursorSourceInUse() { return cursorSource; }
+std::optional<uint32_t> spawnSeedInUse() { return fixedSpawnSeed; }
+
 }  // namespace seams

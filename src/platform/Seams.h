@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct GLFWwindow;
 
@@ -28,5 +29,30 @@ void setKeySource(KeySource source);
 void setClockSource(ClockSource source);
 void setCursorSource(CursorSource source);
 void setSpawnSeed(std::optional<uint32_t> seed);
+
+// The source in place now (empty: the GLFW default), so an override can put it back.
+KeySource keySourceInUse();
+ClockSource clockSourceInUse();
+CursorSource cursorSourceInUse();
+std::optional<uint32_t> spawnSeedInUse();
+
+// Replaces one seam for the lifetime of the object and puts back what was there before, so a
+// test or a scripted run never leaves its override behind, whichever way it ends.
+template <typename Value, void (*set)(Value), Value (*inUse)()>
+class ScopedOverride {
+public:
+    explicit ScopedOverride(Value value) : previous(inUse()) { set(std::move(value)); }
+    ~ScopedOverride() { set(std::move(previous)); }
+    ScopedOverride(const ScopedOverride&) = delete;
+    ScopedOverride& operator=(const ScopedOverride&) = delete;
+
+private:
+    Value previous;
+};
+
+using ScopedKeySource = ScopedOverride<KeySource, setKeySource, keySourceInUse>;
+using ScopedClockSource = ScopedOverride<ClockSource, setClockSource, clockSourceInUse>;
+using ScopedCursorSource = ScopedOverride<CursorSource, setCursorSource, cursorSourceInUse>;
+using ScopedSpawnSeed = ScopedOverride<std::optional<uint32_t>, setSpawnSeed, spawnSeedInUse>;
 
 }  // namespace seams

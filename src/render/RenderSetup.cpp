@@ -16,6 +16,7 @@
 #include <tavrin/FrameworkFunctions.h>
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
+#include <tavrin/Transfers.h>
 
 #include "render/ShaderInterface.h"
 #include "settings/PathUtils.h"
@@ -118,22 +119,14 @@ void createShadowImage(ShadowMapResources& shadow, VkDevice device, VkPhysicalDe
     vkGetImageMemoryRequirements(device, shadow.image, &requirements);
     VkPhysicalDeviceMemoryProperties properties{};
     vkGetPhysicalDeviceMemoryProperties(physicalDevice, &properties);
-    uint32_t typeIndex = properties.memoryTypeCount;
-    for (uint32_t i = 0; i < properties.memoryTypeCount; ++i) {
-        if ((requirements.memoryTypeBits & (1u << i)) &&
-            (properties.memoryTypes[i].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT)) {
-            typeIndex = i;
-            break;
-        }
-    }
+    const int32_t typeIndex = tvrFindMemoryTypeWithAllProperties(properties, requirements.memoryTypeBits,
+                                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     // Without a place for the shadow map nothing below can be built or drawn.
-    if (typeIndex == properties.memoryTypeCount) {
-        tvrFatalExit("No device-local memory type can hold the shadow map.");
-    }
+    if (typeIndex < 0) tvrFatalExit("No device-local memory type can hold the shadow map.");
     VkMemoryAllocateInfo allocateInfo{};
     allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocateInfo.allocationSize = requirements.size;
-    allocateInfo.memoryTypeIndex = typeIndex;
+    allocateInfo.memoryTypeIndex = static_cast<uint32_t>(typeIndex);
     tvrCheckReport(vkAllocateMemory(device, &allocateInfo, nullptr, &shadow.memory));
     tvrCheckReport(vkBindImageMemory(device, shadow.image, shadow.memory, 0));
 

@@ -3,83 +3,41 @@
 #include <iostream>
 
 #include <tavrin/Tavrin.h>
+#include <tavrin/Transfers.h>
 
 namespace {
-
-constexpr VkImageSubresourceRange kColourLevel0 = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-
-void recordLayoutChange(VkCommandBuffer commandBuffer, VkImage image, VkImageLayout from, VkImageLayout to,
-                        VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkPipelineStageFlags srcStage,
-                        VkPipelineStageFlags dstStage)
-{
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = srcAccess;
-    barrier.dstAccessMask = dstAccess;
-    barrier.oldLayout = from;
-    barrier.newLayout = to;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = kColourLevel0;
-    vkCmdPipelineBarrier(commandBuffer, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
 
 // Staging buffer into the image, leaving it ready for sampling. False after a reported failure;
 // the command buffer is freed either way once it exists.
 bool copyThroughCommandBuffer(const TextureData& texture, VkDevice device, VkCommandPool commandPool, VkQueue queue,
                               VkBuffer staging, VkImage image)
 {
-    VkCommandBufferAllocateInfo allocateInfo{};
-    allocateInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    allocateInfo.commandPool = commandPool;
-    allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    allocateInfo.commandBufferCount = 1;
-    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
-    if (vkAllocateCommandBuffers(device, &allocateInfo, &commandBuffer) != VK_SUCCESS) {
-        std::cerr << "Failed to allocate command buffer!" << std::endl;
-        return false;
+    const TvrOneShotResult submitted =
+        tvrSubmitOneShotCommands(device, commandPool, queue, [&](VkCommandBuffer commandBuffer) {
+            tvrCmdImageLayoutBarrier(commandBuffer, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+                                     VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            VkBufferImageCopy region{};
+            region.bufferOffset = 0;
+            region.bufferRowLength = 0;  // tightly packed
+            region.bufferImageHeight = 0;
+            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            region.imageOffset = {0, 0, 0};
+            region.imageExtent = {static_cast<uint32_t>(texture.width), static_cast<uint32_t>(texture.height), 1};
+            vkCmdCopyBufferToImage(commandBuffer, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+            tvrCmdImageLayoutBarrier(commandBuffer, image, VK_IMAGE_ASPECT_COLOR_BIT,
+                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                     VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        });
+    switch (submitted.failedStep) {
+    case TvrOneShotStep::None: return true;
+    case TvrOneShotStep::Allocate: std::cerr << "Failed to allocate command buffer!" << std::endl; break;
+    case TvrOneShotStep::Begin: std::cerr << "Failed to begin command buffer!" << std::endl; break;
+    case TvrOneShotStep::End: std::cerr << "Failed to end command buffer!" << std::endl; break;
+    case TvrOneShotStep::Submit: std::cerr << "Failed to submit command buffer!" << std::endl; break;
     }
-    const auto fail = [&](const char* message) {
-        std::cerr << message << std::endl;
-        vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
-        return false;
-    };
-
-    VkCommandBufferBeginInfo beginInfo{};
-
-    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    if (vkBeginCommandBuffer(commandBuffer, &beginInfo) != VK_SUCCESS) {
-        return fail("Failed to begin command buffer!");
-    }
-    recordLayoutChange(commandBuffer, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
-                       VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-    VkBufferImageCopy region{};
-    region.bufferOffset = 0;
-    region.bufferRowLength = 0;  // tightly packed
-    region.bufferImageHeight = 0;
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageOffset = {0, 0, 0};
-    region.imageExtent = {static_cast<uint32_t>(texture.width), static_cast<uint32_t>(texture.height), 1};
-    vkCmdCopyBufferToImage(commandBuffer, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    recordLayoutChange(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT,
-                       VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                       VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
-    if (vkEndCommandBuffer(commandBuffer) != VK_SUCCESS) {
-        return fail("Failed to end command buffer!");
-    }
-    VkSubmitInfo submitInfo{};
-    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submitInfo.commandBufferCount = 1;
-    submitInfo.pCommandBuffers = &commandBuffer;
-    if (vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE) != VK_SUCCESS) {
-        return fail("Failed to submit command buffer!");
-    }
-    vkQueueWaitIdle(queue);
-    vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -177,7 +135,7 @@ GpuTexture uploadTexture(const TextureData& texture, VkDevice device, VkCommandP
     viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
     viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
                            VK_COMPONENT_SWIZZLE_IDENTITY};
-    viewInfo.subresourceRange = kColourLevel0;
+    viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     if (vkCreateImageView(device, &viewInfo, nullptr, &result.view) != VK_SUCCESS) {
         std::cerr << "Failed to create image view!" << std::endl;
         result.view = VK_NULL_HANDLE;

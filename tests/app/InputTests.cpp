@@ -112,7 +112,7 @@ TEST(Input, MouseLookTurnsTheCameraThroughTheCursorSeam)
 {
     double cursorX = 400.0;
     double cursorY = 300.0;
-    seams::setCursorSource([&](GLFWwindow*, double& x, double& y) {
+    const seams::ScopedCursorSource cursor([&](GLFWwindow*, double& x, double& y) {
         x = cursorX;
         y = cursorY;
     });
@@ -128,7 +128,6 @@ TEST(Input, MouseLookTurnsTheCameraThroughTheCursorSeam)
     applyMouseLook(look, nullptr);
     EXPECT_FLOAT_EQ(camera.yaw, 15.0f);
     EXPECT_FLOAT_EQ(camera.pitch, 87.0f);
-    seams::setCursorSource({});
 }
 
 TEST(Input, KeyCallbackRefusesUntilTheCameraIsReady)

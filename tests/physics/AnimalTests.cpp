@@ -205,7 +205,7 @@ TEST_F(Animals, SquirrelsWalkToThePenAtTheirSpeedFacingTheWay)
         btRigidBody* squirrel = addAnimal(kNameSquirrel, {goal.x + c.offset.x, kAnimalRestY, goal.z + c.offset.z});
         run(0.2f);
         const glm::vec3 before = actorPosition(squirrel);
-        engine.update(0.1f, camera);
+        engine.update(0.1f, camera, heldKeys());
         const glm::mat4 pose = engine.syncMeshTransform(squirrel);
         const glm::vec3 moved = origin(pose) - before;
         // 1.8 units per second for 0.1 s; the heading is the horizontal part of the way to the

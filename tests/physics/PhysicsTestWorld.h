@@ -78,8 +78,9 @@ struct PhysicsTestWorld : ::testing::Test {
 
     RecordingPhysicsEngine engine;
     CustomCamera camera{glm::vec3(0.0f)};
-    std::set<int> keys;
+    std::set<int> keys;  // GLFW key codes held this frame
     double now = 100.0;
+    seams::ScopedClockSource clock{[this]() { return now; }};
     int uploads = 0;
     std::vector<GeometryBuffers> destroyed;
 
@@ -92,17 +93,10 @@ struct PhysicsTestWorld : ::testing::Test {
         };
         engine.destroyGeometry = [this](const GeometryBuffers& buffers) { destroyed.push_back(buffers); };
         engine.reseedSpawnGenerator(1234u);
-        seams::setKeySource([this](GLFWwindow*, int key) { return keys.count(key) != 0; });
-        seams::setClockSource([this]() { return now; });
         // Looking along +x: yaw 0, pitch 0.
         camera.yaw = 0.0f;
         camera.pitch = 0.0f;
         camera.recomputeBasis();
-    }
-    ~PhysicsTestWorld() override
-    {
-        seams::setKeySource({});
-        seams::setClockSource({});
     }
 
     btRigidBody* addStatic(const GeometryData& mesh)
@@ -118,10 +112,25 @@ struct PhysicsTestWorld : ::testing::Test {
         return records.front().actor;
     }
 
+    // The keys of `keys` as the game reads them once per frame.
+    InputSnapshot heldKeys() const
+    {
+        const auto held = [this](int key) { return keys.count(key) != 0; };
+        InputSnapshot input;
+        input.forward = held(GLFW_KEY_W);
+        input.back = held(GLFW_KEY_S);
+        input.left = held(GLFW_KEY_A);
+        input.right = held(GLFW_KEY_D);
+        input.sprint = held(GLFW_KEY_LEFT_SHIFT);
+        input.jump = held(GLFW_KEY_SPACE);
+        input.pick = held(GLFW_KEY_E);
+        input.restart = held(GLFW_KEY_R);
+        return input;
+    }
     // One frame as the game runs it: physics, then the camera to the player's eye.
     void frame(float dt = kDt)
     {
-        engine.update(dt, camera);
+        engine.update(dt, camera, heldKeys());
         now += dt;
         camera.position = glm::vec3(engine.controller->footPosition() + glm::dvec3(0.0, 0.7, 0.0));
     }

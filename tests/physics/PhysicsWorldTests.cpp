@@ -192,11 +192,11 @@ TEST_F(PhysicsWorld, OneStepPerUpdateWithTheFramesOwnDt)
 {
     btRigidBody* box = addAnimal(kNameChicken, glm::vec3(0, -10, 0));
     // Free fall under 9.8 for one step of 0.1 s: Bullet's symplectic Euler gives v = 0.98, dy = 0.098.
-    engine.update(0.1f, camera);
+    engine.update(0.1f, camera, heldKeys());
     EXPECT_NEAR(box->getLinearVelocity().y(), 0.98f, 1e-4f);
     EXPECT_NEAR(actorPosition(box).y, -10.0f + 0.098f, 1e-4f);
     // A long frame is still one step, not several fixed ones.
-    engine.update(0.5f, camera);
+    engine.update(0.5f, camera, heldKeys());
     EXPECT_NEAR(box->getLinearVelocity().y(), 0.98f + 4.9f, 1e-3f);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A real Vulkan set-up for GPU tests, built the way the game builds its own: a hidden GLFW
-// window, an instance (with the validation layer when it is installed), surface, device, queue
+// A real Vulkan set-up for GPU tests, brought up by the game's own bring-up (bringup/): a hidden
+// GLFW window, an instance (with the validation layer when it is installed), surface, device, queue
 // and a small swapchain, and optionally the Tavrin framework on top of them.
 //
 // Typical use:
@@ -22,6 +22,7 @@
 
 #include <vulkan/vulkan_core.h>
 
+#include "bringup/VulkanBringUp.h"
 #include "tavrin/Tavrin.h"
 
 struct GLFWwindow;
@@ -71,22 +72,23 @@ public:
 
     VulkanTestOptions options;
     VkClearColorValue clearColor = {{0.0f, 0.0f, 1.0f, 1.0f}};
-    GLFWwindow* window = nullptr;
-    VkInstance instance = VK_NULL_HANDLE;
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    uint32_t queueFamily = 0;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
-    VkSurfaceFormatKHR surfaceFormat = {};
-    VkImageUsageFlags swapchainUsage = 0;
-    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
-    std::vector<VkImage> swapchainImages;
-    VkImage depthImage = VK_NULL_HANDLE;  // exists while the framework is up
+    VulkanBringUp vulkan;  // the same bring-up the game uses
+    // Short names for what the tests use most.
+    GLFWwindow*& window = vulkan.window;
+    VkInstance& instance = vulkan.instance;
+    VkSurfaceKHR& surface = vulkan.surface;
+    VkPhysicalDevice& physicalDevice = vulkan.physicalDevice;
+    uint32_t& queueFamily = vulkan.queueFamilyIndex;
+    VkDevice& device = vulkan.device;
+    VkQueue& queue = vulkan.queue;
+    VkSurfaceFormatKHR& surfaceFormat = vulkan.swapchainFormat;
+    VkImageUsageFlags& swapchainUsage = vulkan.swapchainUsage;
+    VkSwapchainKHR& swapchain = vulkan.swapchain;
+    std::vector<VkImage>& swapchainImages = vulkan.swapchainImages;
+    VkImage& depthImage = vulkan.depthImage;  // exists while the framework is up
 
 private:
     std::vector<uint8_t> readCurrentSwapchainImage();
-    std::vector<uint8_t> copyToHost(const std::function<void(VkCommandBuffer, VkBuffer)>& record, VkDeviceSize size);
 
     VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
     std::vector<std::string> problems_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "VulkanTestContext.h"
+#include "tavrin/Transfers.h"
 #include "tavrin/Geometry.h"
 #include "tavrin/Tavrin.h"
 
@@ -207,6 +208,34 @@ TEST(MemoryTypeSearch, LargestQualifyingHeapWinsAndAnyOverlapQualifies)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tvrFindMemoryTypeIndex(properties, c.typeBits, c.wanted), c.expected) << c.what;
+}
+
+TEST(MemoryTypeSearch, MappableMemoryNeedsEveryWantedProperty)
+{
+    constexpr VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+    constexpr VkMemoryPropertyFlags hostCoherent = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    constexpr VkMemoryPropertyFlags deviceLocal = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+    VkPhysicalDeviceMemoryProperties properties{};
+    properties.memoryHeapCount = 1;
+    properties.memoryTypeCount = 3;
+    properties.memoryTypes[0] = {deviceLocal, 0};
+    properties.memoryTypes[1] = {hostVisible, 0};
+    properties.memoryTypes[2] = {deviceLocal | hostVisible | hostCoherent, 0};
+
+    struct Case {
+        const char* what;
+        uint32_t typeBits;
+        VkMemoryPropertyFlags required;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"visible but not coherent does not do", 0b111, hostVisible | hostCoherent, 2},
+        {"the lowest qualifying index wins", 0b111, deviceLocal, 0},
+        {"type bits rule out the only match", 0b011, hostVisible | hostCoherent, -1},
+        {"bits past the type count are never read", 0b1000, 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tvrFindMemoryTypeWithAllProperties(properties, c.typeBits, c.required), c.expected) << c.what;
 }
 
 TEST(GeometryMerge, IndicesShiftAndMissingColoursComeFromTheBaseColour)

@@ -6,25 +6,22 @@
 #include <utility>
 
 #include "tavrin/Report.h"
+#include "tavrin/Transfers.h"
 
 namespace {
 
-// Everything the read-back creates, released in reverse order whichever way the capture ends.
+// Everything a read-back creates, released in reverse order whichever way it ends.
 struct ReadbackResources {
     VkDevice device = VK_NULL_HANDLE;
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkCommandPool commandPool = VK_NULL_HANDLE;
-    VkFence fence = VK_NULL_HANDLE;
 
     explicit ReadbackResources(VkDevice d) : device(d) {}
     ReadbackResources(const ReadbackResources&) = delete;
     ReadbackResources& operator=(const ReadbackResources&) = delete;
     ~ReadbackResources()
     {
-        if (fence != VK_NULL_HANDLE) vkDestroyFence(device, fence, nullptr);
-        fence = VK_NULL_HANDLE;
-        // Destroying the pool frees its command buffer too.
         if (commandPool != VK_NULL_HANDLE) vkDestroyCommandPool(device, commandPool, nullptr);
         commandPool = VK_NULL_HANDLE;
         if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(device, buffer, nullptr);
@@ -34,41 +31,23 @@ struct ReadbackResources {
     }
 };
 
-// A memory type with every wanted property, unlike the framework's search, which settles for any
-// shared bit: mapping memory that is not host-visible would crash.
-int32_t findHostReadableMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeBits)
-{
-    VkPhysicalDeviceMemoryProperties properties{};
-    vkGetPhysicalDeviceMemoryProperties(physicalDevice, &properties);
-    const VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    for (uint32_t i = 0; i < properties.memoryTypeCount; ++i) {
-        if ((typeBits & (1u << i)) != 0 && (properties.memoryTypes[i].propertyFlags & wanted) == wanted)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
-VkImageMemoryBarrier layoutBarrier(VkImage image, VkImageLayout from, VkImageLayout to, VkAccessFlags srcAccess,
-                                   VkAccessFlags dstAccess)
-{
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = srcAccess;
-    barrier.dstAccessMask = dstAccess;
-    barrier.oldLayout = from;
-    barrier.newLayout = to;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    return barrier;
-}
-
-bool failed(VkResult result, const char* what)
+bool failed(VkResult result, const char* what, std::string& problem)
 {
     if (result >= 0) return false;
-    tvrReport(kPrefixError, std::string("Frame capture: ") + what + " failed with " + tvrResultName(result));
+    problem = std::string(what) + " failed with " + tvrResultName(result);
     return true;
+}
+
+const char* oneShotStepName(TvrOneShotStep step)
+{
+    switch (step) {
+    case TvrOneShotStep::Allocate: return "vkAllocateCommandBuffers";
+    case TvrOneShotStep::Begin: return "vkBeginCommandBuffer";
+    case TvrOneShotStep::End: return "vkEndCommandBuffer";
+    case TvrOneShotStep::Submit: return "vkQueueSubmit";
+    case TvrOneShotStep::None: break;
+    }
+    return "";
 }
 
 }  // namespace
@@ -86,6 +65,115 @@ bool swizzleToRgba(VkFormat format, std::vector<uint8_t>& pixels)
     }
 }
 
+bool readBackToHost(const ReadbackDevice& target, VkDeviceSize byteCount,
+                    const std::function<void(VkCommandBuffer, VkBuffer)>& record, std::vector<uint8_t>& bytes,
+                    std::string& problem)
+{
+    ReadbackResources res(target.device);
+
+    VkBufferCreateInfo bufferInfo{};
+    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    bufferInfo.size = byteCount;
+    bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    if (failed(vkCreateBuffer(target.device, &bufferInfo, nullptr, &res.buffer), "vkCreateBuffer", problem))
+        return false;
+
+    VkMemoryRequirements requirements{};
+    vkGetBufferMemoryRequirements(target.device, res.buffer, &requirements);
+    VkPhysicalDeviceMemoryProperties properties{};
+    vkGetPhysicalDeviceMemoryProperties(target.physicalDevice, &properties);
+    const int32_t memoryType =
+        tvrFindMemoryTypeWithAllProperties(properties, requirements.memoryTypeBits,
+                                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (memoryType < 0) {
+        problem = "no host-visible, host-coherent memory for the read-back buffer";
+        return false;
+    }
+    VkMemoryAllocateInfo allocateInfo{};
+    allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocateInfo.allocationSize = requirements.size;
+    allocateInfo.memoryTypeIndex = static_cast<uint32_t>(memoryType);
+    if (failed(vkAllocateMemory(target.device, &allocateInfo, nullptr, &res.memory), "vkAllocateMemory", problem))
+        return false;
+    if (failed(vkBindBufferMemory(target.device, res.buffer, res.memory, 0), "vkBindBufferMemory", problem))
+        return false;
+
+    VkCommandPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    poolInfo.queueFamilyIndex = target.queueFamilyIndex;
+    if (failed(vkCreateCommandPool(target.device, &poolInfo, nullptr, &res.commandPool), "vkCreateCommandPool",
+               problem))
+        return false;
+
+    const TvrOneShotResult submitted =
+        tvrSubmitOneShotCommands(target.device, res.commandPool, target.queue, [&](VkCommandBuffer commands) {
+            record(commands, res.buffer);
+            // The copy's writes become visible to the host once the queue is idle.
+            VkBufferMemoryBarrier toHost{};
+            toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+            toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+            toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            toHost.buffer = res.buffer;
+            toHost.size = VK_WHOLE_SIZE;
+            vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+                                 &toHost, 0, nullptr);
+        });
+    if (!submitted.ok()) {
+        failed(submitted.result, oneShotStepName(submitted.failedStep), problem);
+        return false;
+    }
+
+    bytes.resize(static_cast<size_t>(byteCount));
+    void* mapped = nullptr;
+    if (failed(vkMapMemory(target.device, res.memory, 0, byteCount, 0, &mapped), "vkMapMemory", problem)) return false;
+    std::memcpy(bytes.data(), mapped, bytes.size());
+    vkUnmapMemory(target.device, res.memory);
+    return true;
+}
+
+bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgba, std::string& problem)
+{
+    const uint32_t width = source.extent.width;
+    const uint32_t height = source.extent.height;
+    if ((source.usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) == 0) {
+        problem = "the swapchain images were made without TRANSFER_SRC usage and cannot be copied";
+        return false;
+    }
+    {
+        // Fail before touching the GPU when the pixels could not be turned into RGBA anyway.
+        std::vector<uint8_t> probe(4);
+        if (!swizzleToRgba(source.format, probe)) {
+            problem = "swapchain format " + std::to_string(source.format) + " is not an 8-bit RGBA/BGRA format";
+            return false;
+        }
+    }
+    const ReadbackDevice target{source.physicalDevice, source.device, source.queue, source.queueFamilyIndex};
+    const auto copyImage = [&](VkCommandBuffer commands, VkBuffer staging) {
+        // The render pass left the image in PRESENT_SRC; the copy needs TRANSFER_SRC, and the image
+        // goes back afterwards so that it is presented or destroyed in the layout it expects.
+        tvrCmdImageLayoutBarrier(commands, source.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                                 VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                 VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                 VK_PIPELINE_STAGE_TRANSFER_BIT);
+        VkBufferImageCopy region{};
+        region.bufferRowLength = 0;  // tightly packed rows
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {width, height, 1};
+        vkCmdCopyImageToBuffer(commands, source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging, 1, &region);
+        tvrCmdImageLayoutBarrier(commands, source.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                                 VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                                 VK_ACCESS_TRANSFER_READ_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                 VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+    };
+    if (!readBackToHost(target, VkDeviceSize(width) * height * 4, copyImage, rgba, problem)) return false;
+    swizzleToRgba(source.format, rgba);
+    return true;
+}
+
 bool writePresentedImagePng(const FrameCaptureSource& source, const std::string& path)
 {
     const uint32_t width = source.extent.width;
@@ -95,115 +183,12 @@ bool writePresentedImagePng(const FrameCaptureSource& source, const std::string&
                   "Frame capture: no frame was presented, so there is nothing to write to '" + path + "'");
         return false;
     }
-    if ((source.usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) == 0) {
-        tvrReport(kPrefixError, "Frame capture: the swapchain images were made without TRANSFER_SRC usage and cannot "
-                                "be copied; nothing written to '" +
-                                    path + "'");
+    std::vector<uint8_t> pixels;
+    std::string problem;
+    if (!readImageAsRgba(source, pixels, problem)) {
+        tvrReport(kPrefixError, "Frame capture: " + problem + "; nothing written to '" + path + "'");
         return false;
     }
-    {
-        // Fail before touching the GPU when the pixels could not be written as RGBA anyway.
-        std::vector<uint8_t> probe(4);
-        if (!swizzleToRgba(source.format, probe)) {
-            tvrReport(kPrefixError, "Frame capture: swapchain format " + std::to_string(source.format) +
-                                        " is not an 8-bit RGBA/BGRA format; nothing written to '" + path + "'");
-            return false;
-        }
-    }
-
-    ReadbackResources res(source.device);
-    const VkDeviceSize byteCount = VkDeviceSize(width) * height * 4;
-
-    VkBufferCreateInfo bufferInfo{};
-
-    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    bufferInfo.size = byteCount;
-    bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (failed(vkCreateBuffer(source.device, &bufferInfo, nullptr, &res.buffer), "vkCreateBuffer")) return false;
-
-    VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(source.device, res.buffer, &requirements);
-    const int32_t memoryType = findHostReadableMemoryType(source.physicalDevice, requirements.memoryTypeBits);
-    if (memoryType < 0) {
-        tvrReport(kPrefixError, "Frame capture: no host-visible, host-coherent memory for the read-back buffer");
-        return false;
-    }
-    VkMemoryAllocateInfo allocateInfo{};
-    allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocateInfo.allocationSize = requirements.size;
-    allocateInfo.memoryTypeIndex = static_cast<uint32_t>(memoryType);
-    if (failed(vkAllocateMemory(source.device, &allocateInfo, nullptr, &res.memory), "vkAllocateMemory")) return false;
-    if (failed(vkBindBufferMemory(source.device, res.buffer, res.memory, 0), "vkBindBufferMemory")) return false;
-
-    VkCommandPoolCreateInfo poolInfo{};
-
-    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    poolInfo.queueFamilyIndex = source.queueFamilyIndex;
-    if (failed(vkCreateCommandPool(source.device, &poolInfo, nullptr, &res.commandPool), "vkCreateCommandPool"))
-        return false;
-    VkCommandBufferAllocateInfo commandInfo{};
-    commandInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    commandInfo.commandPool = res.commandPool;
-    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    commandInfo.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    if (failed(vkAllocateCommandBuffers(source.device, &commandInfo, &commands), "vkAllocateCommandBuffers"))
-        return false;
-
-    VkCommandBufferBeginInfo beginInfo{};
-
-    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    if (failed(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer")) return false;
-
-    // The render pass left the image in PRESENT_SRC; the copy needs TRANSFER_SRC, and the image goes
-    // back afterwards so that the swapchain is destroyed in the layout it expects.
-    const VkImageMemoryBarrier toTransfer =
-        layoutBarrier(source.image, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                      VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT);
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
-                         nullptr, 0, nullptr, 1, &toTransfer);
-    VkBufferImageCopy region{};
-    region.bufferRowLength = 0;  // tightly packed rows
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {width, height, 1};
-    vkCmdCopyImageToBuffer(commands, source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, res.buffer, 1, &region);
-    const VkImageMemoryBarrier toPresent =
-        layoutBarrier(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-                      VK_ACCESS_TRANSFER_READ_BIT, 0);
-    VkBufferMemoryBarrier toHost{};
-    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = res.buffer;
-    toHost.size = VK_WHOLE_SIZE;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                         VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost,
-                         1, &toPresent);
-    if (failed(vkEndCommandBuffer(commands), "vkEndCommandBuffer")) return false;
-
-    VkFenceCreateInfo fenceInfo{};
-
-    fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
-    if (failed(vkCreateFence(source.device, &fenceInfo, nullptr, &res.fence), "vkCreateFence")) return false;
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands;
-    if (failed(vkQueueSubmit(source.queue, 1, &submit, res.fence), "vkQueueSubmit")) return false;
-    if (failed(vkWaitForFences(source.device, 1, &res.fence, VK_TRUE, UINT64_MAX), "vkWaitForFences")) return false;
-
-    std::vector<uint8_t> pixels(static_cast<size_t>(byteCount));
-    void* mapped = nullptr;
-    if (failed(vkMapMemory(source.device, res.memory, 0, byteCount, 0, &mapped), "vkMapMemory")) return false;
-    std::memcpy(pixels.data(), mapped, pixels.size());
-    vkUnmapMemory(source.device, res.memory);
-
-    swizzleToRgba(source.format, pixels);
     // The window has no use for alpha and some drivers leave junk in it: write it opaque.
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     if (stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, pixels.data(),

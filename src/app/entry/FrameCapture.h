@@ -1,10 +1,20 @@
 #pragma once
-// Writing the last presented frame to a PNG file for automatic tests (--filename).
+// Reading pictures and buffers back from the GPU: the last presented frame as a PNG file for
+// automatic tests (--filename), and the same read-back for the GPU tests.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <vulkan/vulkan_core.h>
+
+// The device a read-back runs on. It creates and frees its own staging buffer and command pool.
+struct ReadbackDevice {
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamilyIndex = 0;
+};
 
 // Where the presented image lives and how to reach it.
 struct FrameCaptureSource {
@@ -22,6 +32,14 @@ struct FrameCaptureSource {
 // untouched) for a format that is not 8 bits per channel RGBA or BGRA.
 bool swizzleToRgba(VkFormat format, std::vector<uint8_t>& pixels);
 
-// Copies the image to host memory, leaves it in PRESENT_SRC again and writes an RGBA PNG.
-// Call with the device idle. Reports what went wrong and returns false on any failure.
+// Runs `record` (which copies into the staging buffer it is given) and returns the buffer's first
+// `byteCount` bytes. Call with the queue idle. On failure returns false with `problem` set.
+bool readBackToHost(const ReadbackDevice& device, VkDeviceSize byteCount,
+                    const std::function<void(VkCommandBuffer, VkBuffer staging)>& record, std::vector<uint8_t>& bytes,
+                    std::string& problem);
+// The image as RGBA8, rows top to bottom, left in PRESENT_SRC again. Call with the queue idle.
+bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgba, std::string& problem);
+
+// Copies the image to host memory and writes an opaque RGBA PNG. Call with the device idle.
+// Reports what went wrong and returns false on any failure.
 bool writePresentedImagePng(const FrameCaptureSource& source, const std::string& path);

@@ -3,15 +3,10 @@
 // owns the order.
 #include "app/game/Game.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,6 +21,7 @@
 #include "model/ModelLoader.h"
 #include "model/Animation.h"
 #include "physics/PhysicsEngine.h"
+#include "platform/InputSnapshot.h"
 #include "platform/Seams.h"
 #include "render/ModelInstance.h"
 #include "render/RenderSetup.h"
@@ -33,84 +29,7 @@
 #include "render/SceneRenderer.h"
 #include "render/TextureUpload.h"
 
-#ifdef __linux__
-#include <ctime>
-#include <unistd.h>
-#endif
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Optional per-frame timings, switched on by HENWARDEN_FRAME_STATS=<file>: the file gets one CSV
-// row per frame when the game is torn down. The game only sees its own four calls, so the
-// framework's share of a frame is read from the gaps between them: acquire sits between the
-// update and the pre-recording, submit + present + event polling between the recording and the
-// next update.
-struct FrameTimes {
-    bool drawn = false;
-    double update = 0, acquire = 0, fill = 0, shadow = 0, startRecording = 0, record = 0, presentAndPoll = 0;
-};
-
-struct FrameStats {
-    std::string path;                     // empty: off
-    double processAgeAtReference = -1.0;  // ms the process had lived at `reference`, when known
-    Clock::time_point reference;
-    Clock::time_point assemblyStart, assemblyEnd;
-    Clock::time_point updateStart, updateEnd, preStart, fillEnd, preEnd, recordStart, recordEnd;
-    double startupToFirstPresent = -1.0;  // ms from process start to the end of the first present
-    std::vector<FrameTimes> frames;
-};
-
-// How long the process has lived, in ms, read from the kernel so that loading and static
-// initialisation count too. Negative when unknown.
-double processAgeMilliseconds()
-{
-#ifdef __linux__
-    std::ifstream stat("/proc/self/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The command name may hold spaces; the fields after it are space separated.
-    const size_t close = content.rfind(')');
-    if (close == std::string::npos) return -1.0;
-    const char* cursor = content.c_str() + close + 2;
-    // Field 3 is the state; the start time is field 22.
-    for (int field = 3; field < 22 && *cursor != '\0'; ++field) {
-        cursor = std::strchr(cursor, ' ');
-        if (cursor == nullptr) return -1.0;
-        ++cursor;
-    }
-    const double startTicks = std::strtod(cursor, nullptr);
-    timespec now{};
-    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1.0;
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1.0e6;
-    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-#else
-    return -1.0;
-#endif
-}
-
-void writeFrameStats(const FrameStats& stats)
-{
-    std::ofstream out(stats.path);
-    if (!out) {
-        tvrReport(kPrefixWarning, "Could not write frame statistics to '" + stats.path + "'");
-        return;
-    }
-    out << "# assembly_ms=" << millisecondsBetween(stats.assemblyStart, stats.assemblyEnd) << "\n";
-    out << "# startup_to_first_present_ms=" << stats.startupToFirstPresent << "\n";
-    out << "frame,drawn,update_ms,acquire_ms,fill_ms,shadow_ms,start_recording_ms,record_ms,"
-           "submit_present_poll_ms\n";
-    for (size_t i = 0; i < stats.frames.size(); ++i) {
-        const FrameTimes& f = stats.frames[i];
-        out << i << ',' << (f.drawn ? 1 : 0) << ',' << f.update << ',' << f.acquire << ',' << f.fill << ',' << f.shadow
-            << ',' << f.startRecording << ',' << f.record << ',' << f.presentAndPoll << "\n";
-    }
-}
 
 struct Game {
     GameContext context;
@@ -124,7 +43,6 @@ struct Game {
     float previousTime = 0.0f;  // the clock starts with GLFW, so the first dt holds the loading time
     float frameDt = 0.0f;
     float frameTime = 0.0f;
-    FrameStats stats;
 };
 
 Game game;
@@ -160,13 +78,6 @@ void loadOrReport(ModelData& model, const char* path, std::vector<GeometryData>&
 
 void assembleGame(const GameContext& context)
 {
-    if (const char* path = std::getenv("HENWARDEN_FRAME_STATS"); path != nullptr && *path != '\0') {
-        game.stats.path = path;
-        game.stats.reference = Clock::now();
-        game.stats.processAgeAtReference = processAgeMilliseconds();
-    }
-    game.stats.assemblyStart = Clock::now();
-
     game.context = context;
     const WindowSettings& window = context.windowSettings;
     SceneRenderResources& scene = game.scene;
@@ -272,24 +183,12 @@ void assembleGame(const GameContext& context)
     // 12. The shadow pass never changes, so it is recorded once.
     recordShadowCommandBuffer(scene, game.staticInstances);
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
-
-    game.stats.assemblyEnd = Clock::now();
 }
 
 bool updateGame()
 {
-    FrameStats& stats = game.stats;
-    const Clock::time_point updateStart = Clock::now();
-    if (!stats.path.empty()) {
-        if (!stats.frames.empty()) {
-            stats.frames.back().presentAndPoll = millisecondsBetween(stats.recordEnd, updateStart);
-            if (stats.startupToFirstPresent < 0.0 && stats.frames.back().drawn && stats.processAgeAtReference >= 0.0)
-                stats.startupToFirstPresent =
-                    stats.processAgeAtReference + millisecondsBetween(stats.reference, updateStart);
-        }
-        stats.frames.emplace_back();
-        stats.updateStart = updateStart;
-    }
+    // The keys of this frame, read once: the physics update and the round rules see the same.
+    const InputSnapshot input = readInputSnapshot(game.context.window);
 
     // 1. Mouse look.
     applyMouseLook(game.mouseLook, game.context.window);
@@ -302,7 +201,7 @@ bool updateGame()
     game.frameTime = now;
 
     // 3. Pick-up, carrying, the player, the squirrels and the simulation step.
-    physicsEngine.update(dt, camera);
+    physicsEngine.update(dt, camera, input);
 
     // 4. The eye sits 0.7 below the top of the player's capsule (+y is down).
     if (physicsEngine.controller) {
@@ -315,8 +214,8 @@ bool updateGame()
 
     // 5.–6. The round.
     const RoundStepResult step =
-        stepRound(game.round, dt, seams::isKeyDown(game.context.window, GLFW_KEY_R),
-                  static_cast<int>(physicsEngine.chickensInPen.size()), physicsEngine.squirrelInPen);
+        stepRound(game.round, dt, input.restart, static_cast<int>(physicsEngine.chickensInPen.size()),
+                  physicsEngine.squirrelInPen);
     bool ended = false;
     if (step.end != RoundEnd::None) {
         endRound(step.end);
@@ -325,43 +224,24 @@ bool updateGame()
         // Not flushed: the count line that follows in this frame flushes both.
         std::cout << countdownLine(step.countdownSeconds);
     }
-
-    if (!stats.path.empty()) {
-        stats.updateEnd = Clock::now();
-        stats.frames.back().update = millisecondsBetween(updateStart, stats.updateEnd);
-        stats.recordEnd = stats.updateEnd;  // a frame that draws nothing goes straight to the next
-    }
     return ended;
 }
 
-void preRecordGame()
+void fillGameFrame()
 {
-    FrameStats& stats = game.stats;
-    if (!stats.path.empty()) stats.preStart = Clock::now();
-
-    // 1. Every mesh's uniforms from the physics poses, and the chickens' skin matrices.
+    // Every mesh's uniforms from the physics poses, and the chickens' skin matrices.
     fillFrameUniforms(game.frameDt, game.frameTime, game.scene, camera, renderToggles, physicsEngine,
                       game.staticInstances, game.animatedInstances, game.animatedModel);
-    if (!stats.path.empty()) stats.fillEnd = Clock::now();
+}
 
-    // 2. The shadow map, finished before the main pass samples it.
+void submitGameShadowPass()
+{
+    // The shadow map, finished before the main pass samples it.
     submitShadowPass(game.scene, game.context.queue);
-
-    if (!stats.path.empty()) {
-        stats.preEnd = Clock::now();
-        FrameTimes& frame = stats.frames.back();
-        frame.drawn = true;
-        frame.acquire = millisecondsBetween(stats.updateEnd, stats.preStart);
-        frame.fill = millisecondsBetween(stats.preStart, stats.fillEnd);
-        frame.shadow = millisecondsBetween(stats.fillEnd, stats.preEnd);
-    }
 }
 
 void recordGame()
 {
-    FrameStats& stats = game.stats;
-    if (!stats.path.empty()) stats.recordStart = Clock::now();
-
     // 1. The main pass with the variant the toggles select at this moment.
     recordMainPass(game.scene, renderToggles, game.staticInstances, game.animatedInstances);
 
@@ -369,13 +249,6 @@ void recordGame()
     const int collected = static_cast<int>(physicsEngine.chickensInPen.size());
     if (takeCollectedCountChange(game.round, collected))
         std::cout << collectedLine(collected, game.round.chickenTotal) << std::endl;
-
-    if (!stats.path.empty()) {
-        stats.recordEnd = Clock::now();
-        FrameTimes& frame = stats.frames.back();
-        frame.startRecording = millisecondsBetween(stats.preEnd, stats.recordStart);
-        frame.record = millisecondsBetween(stats.recordStart, stats.recordEnd);
-    }
 }
 
 void teardownGame()
@@ -399,6 +272,4 @@ void teardownGame()
     destroyCommandPools(scene);
     destroyScenePipelines(scene);
     destroyShadowMap(scene);
-
-    if (!game.stats.path.empty()) writeFrameStats(game.stats);
 }

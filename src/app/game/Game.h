@@ -27,6 +27,9 @@ struct GameContext {
 void assembleGame(const GameContext& context);
 // Returns true when the round ended in this frame: then nothing is drawn in it.
 bool updateGame();
-void preRecordGame();
+// The pre-recording step, in its two halves (the frame loop times each): the uniform fill, then
+// the shadow pass submitted and waited for.
+void fillGameFrame();
+void submitGameShadowPass();
 void recordGame();
 void teardownGame();

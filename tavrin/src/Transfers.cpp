@@ -1,0 +1,63 @@
+#include "tavrin/Transfers.h"
+
+int32_t tvrFindMemoryTypeWithAllProperties(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
+                                           VkMemoryPropertyFlags required)
+{
+    for (uint32_t i = 0; i < properties.memoryTypeCount && i < 32; ++i) {
+        if ((typeBits & (1u << i)) != 0 && (properties.memoryTypes[i].propertyFlags & required) == required)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void tvrCmdImageLayoutBarrier(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspect,
+                              VkImageLayout oldLayout, VkImageLayout newLayout, VkAccessFlags srcAccess,
+                              VkAccessFlags dstAccess, VkPipelineStageFlags srcStage, VkPipelineStageFlags dstStage)
+{
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = srcAccess;
+    barrier.dstAccessMask = dstAccess;
+    barrier.oldLayout = oldLayout;
+    barrier.newLayout = newLayout;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {aspect, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(commandBuffer, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+TvrOneShotResult tvrSubmitOneShotCommands(VkDevice device, VkCommandPool pool, VkQueue queue,
+                                          const std::function<void(VkCommandBuffer)>& record)
+{
+    VkCommandBufferAllocateInfo allocateInfo{};
+    allocateInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocateInfo.commandPool = pool;
+    allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocateInfo.commandBufferCount = 1;
+    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+    if (const VkResult result = vkAllocateCommandBuffers(device, &allocateInfo, &commandBuffer); result != VK_SUCCESS)
+        return {TvrOneShotStep::Allocate, result};
+
+    const auto finish = [&](TvrOneShotStep step, VkResult result) {
+        vkFreeCommandBuffers(device, pool, 1, &commandBuffer);
+        return TvrOneShotResult{step, result};
+    };
+    VkCommandBufferBeginInfo beginInfo{};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (const VkResult result = vkBeginCommandBuffer(commandBuffer, &beginInfo); result != VK_SUCCESS)
+        return finish(TvrOneShotStep::Begin, result);
+    if (record) record(commandBuffer);
+    if (const VkResult result = vkEndCommandBuffer(commandBuffer); result != VK_SUCCESS)
+        return finish(TvrOneShotStep::End, result);
+    VkSubmitInfo submitInfo{};
+    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submitInfo.commandBufferCount = 1;
+    submitInfo.pCommandBuffers = &commandBuffer;
+    if (const VkResult result = vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE); result != VK_SUCCESS)
+        return finish(TvrOneShotStep::Submit, result);
+    // unchecked: the game goes on; the command buffer is only freed once the queue is idle.
+    vkQueueWaitIdle(queue);
+    return finish(TvrOneShotStep::None, VK_SUCCESS);
+}
