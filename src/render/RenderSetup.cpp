@@ -243,6 +243,7 @@ void createShadowDescriptors(ShadowMapResources& shadow, VkDevice device, VkDesc
     layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     layoutInfo.bindingCount = 2;
     layoutInfo.pBindings = bindings;
+    // unchecked: the game goes on (without a layout the shadow pass only clears the map).
     vkCreateDescriptorSetLayout(device, &layoutInfo, nullptr, &shadow.descriptorSetLayout);
 
     VkDescriptorSetAllocateInfo allocateInfo{};
@@ -278,6 +279,7 @@ void createShadowDescriptors(ShadowMapResources& shadow, VkDevice device, VkDesc
     pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     pipelineLayoutInfo.setLayoutCount = 1;
     pipelineLayoutInfo.pSetLayouts = &shadow.descriptorSetLayout;
+    // unchecked: the game goes on.
     vkCreatePipelineLayout(device, &pipelineLayoutInfo, nullptr, &shadow.pipelineLayout);
 }
 
@@ -387,6 +389,7 @@ void createShadowPipeline(ShadowMapResources& shadow, VkDevice device)
     info.layout = shadow.pipelineLayout;
     info.renderPass = shadow.renderPass;
     info.subpass = 0;
+    // unchecked: the game goes on; without the pipeline the shadow pass only clears the map.
     vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &shadow.pipeline);
 }
 

@@ -60,6 +60,7 @@ void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vec
 {
     const VkCommandBuffer commandBuffer = scene.shadowCommandBuffer;
     const ShadowMapResources& shadow = scene.shadow;
+    // unchecked: the game goes on (the shadow buffer's recording and submission are not checked).
     vkResetCommandBuffer(commandBuffer, 0);
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
@@ -149,6 +150,7 @@ void submitShadowPass(const SceneRenderResources& scene, VkQueue queue)
     submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submitInfo.commandBufferCount = 1;
     submitInfo.pCommandBuffers = &scene.shadowCommandBuffer;
+    // unchecked: the game goes on; a failed submission leaves last frame's map in place.
     vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE);
     // The recording that follows samples the map, and the buffer is submitted again next frame.
     vkQueueWaitIdle(queue);

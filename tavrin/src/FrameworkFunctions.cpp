@@ -169,5 +169,5 @@ void setBufferDebugName(VkDevice device, VkBuffer buffer, const char* name)
     info.objectType = VK_OBJECT_TYPE_BUFFER;
     info.objectHandle = reinterpret_cast<uint64_t>(buffer);
     info.pObjectName = name;
-    (void)setName(device, &info);
+    (void)setName(device, &info);  // unchecked: the game goes on without the name
 }
