@@ -8,3 +8,5 @@ void fillGameFrame() {}
 void submitGameShadowPass() {}
 void recordGame() {}
 void teardownGame() {}
+void resizeGame(VkExtent2D) {}
+void holdGameClock() {}

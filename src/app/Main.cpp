@@ -11,6 +11,7 @@
 #include "app/entry/Automation.h"
 #include "app/entry/FrameCapture.h"
 #include "app/entry/FrameStats.h"
+#include "app/entry/WindowEvents.h"
 #include "app/game/Game.h"
 #include "bringup/VulkanBringUp.h"
 #include "platform/Seams.h"
@@ -91,7 +92,7 @@ int run(int argc, char** argv)
     createVulkanBringUp(vulkan, bringUpOptions);
     createDepthImage(vulkan);
     tvrInitFramework(vulkan.instance, vulkan.surface, vulkan.physicalDevice, vulkan.device, vulkan.queue,
-                     makeSwapchainConfig(vulkan, kClearColor, rendererSettings.depthtest));
+                     makeSwapchainConfig(vulkan, kClearColor, rendererSettings.depthtest), vulkan.queueFamilyIndex);
 
     GameContext context;
     context.window = vulkan.window;
@@ -112,9 +113,58 @@ int run(int argc, char** argv)
         startScriptedInput(vulkan.window, *playback);
     }
 
+    WindowEvents windowEvents;
+    watchWindowEvents(vulkan.window, windowEvents);
+    // A new swapchain at the window's size, taken over by the framework and the game. False while
+    // the window is too small to draw on.
+    const auto renewSwapchain = [&] {
+        const bool renewed = recreateSwapchain(vulkan, [&] {
+            tvrRecreateSwapchain(makeSwapchainConfig(vulkan, kClearColor, rendererSettings.depthtest));
+            resizeGame(vulkan.extent);
+        });
+        if (renewed) windowEvents.framebufferResized = false;
+        return renewed;
+    };
+    // A minimised window (or one too small to draw on) is not drawn; a changed one is renewed first.
+    const auto readyToDraw = [&] {
+        if (windowEvents.iconified) return false;
+        if (windowEvents.framebufferResized || tvrSwapchainOutOfDate()) return renewSwapchain();
+        return true;
+    };
+
+    // Draws and presents one frame; with `capture`, reads it back before it is presented (once
+    // presented, the image is no longer ours to read). False when the swapchain turned out to be
+    // out of date: then nothing was drawn.
+    CapturedFrame capturedFrame;
+    bool anyFramePresented = false;
+    const auto drawFrame = [&](FrameTimes& times, bool capture) {
+        times.acquire = tvrAcquireNextFrame() * 1000.0;
+        if (tvrSwapchainOutOfDate()) return false;
+        times.drawn = true;
+        times.fill = millisecondsOf(fillGameFrame);
+        times.shadow = millisecondsOf(submitGameShadowPass);
+        times.startRecording = millisecondsOf(tvrStartRecordingCommands);
+        times.record = millisecondsOf(recordGame);
+        times.presentAndPoll += millisecondsOf([&] {
+            tvrSubmitRecordedCommands();
+            if (capture) {
+                FrameCaptureSource source{vulkan.physicalDevice, vulkan.device, vulkan.queue, vulkan.queueFamilyIndex};
+                source.image = vulkan.swapchainImages[tvrCurrentSwapchainImageIndex()];
+                source.usage = vulkan.swapchainUsage;
+                source.format = vulkan.swapchainFormat.format;
+                source.extent = vulkan.extent;
+                capturedFrame = captureFrame(source);
+            }
+            tvrPresentFrame();
+        });
+        anyFramePresented = true;
+        noteFramePresented(stats);
+        return true;
+    };
+
     // Every loop iteration counts as a frame, also one in which the round ended and nothing was drawn.
     int64_t frame = 0;
-    std::optional<uint32_t> lastPresentedImage;
+    bool lastIterationDrew = false;
     if (frameLimit && *frameLimit <= 0) glfwSetWindowShouldClose(vulkan.window, GLFW_TRUE);
     while (!glfwWindowShouldClose(vulkan.window)) {
         FrameTimes times;
@@ -124,22 +174,19 @@ int run(int argc, char** argv)
             glfwPollEvents();
             if (playback) applyScriptedInput(vulkan.window, frame);
         });
+        // ESC in this frame's events, or the frame limit, makes this frame the last one.
+        const bool lastIteration = glfwWindowShouldClose(vulkan.window) || (frameLimit && frame + 1 >= *frameLimit);
 
-        bool roundEnded = false;
-        times.update = millisecondsOf([&] { roundEnded = updateGame(); });
-        if (!roundEnded) {
-            times.drawn = true;
-            times.acquire = tvrAcquireNextFrame() * 1000.0;
-            times.fill = millisecondsOf(fillGameFrame);
-            times.shadow = millisecondsOf(submitGameShadowPass);
-            times.startRecording = millisecondsOf(tvrStartRecordingCommands);
-            times.record = millisecondsOf(recordGame);
-            times.presentAndPoll += millisecondsOf([] {
-                tvrSubmitRecordedCommands();
-                tvrPresentFrame();
-            });
-            lastPresentedImage = tvrCurrentSwapchainImageIndex();
-            noteFramePresented(stats);
+        // A window that cannot be drawn waits, presenting nothing, and the game does not run
+        // meanwhile. A scripted run keeps counting frames so its script goes on.
+        lastIterationDrew = false;
+        if (!readyToDraw()) {
+            holdGameClock();
+            if (!playback && !frameLimit) glfwWaitEventsTimeout(0.1);
+        } else {
+            bool roundEnded = false;
+            times.update = millisecondsOf([&] { roundEnded = updateGame(); });
+            if (!roundEnded) lastIterationDrew = drawFrame(times, options.hasFilename && lastIteration);
         }
         if (stats.enabled()) stats.frames.push_back(times);
 
@@ -147,26 +194,23 @@ int run(int argc, char** argv)
         // Closing as ESC does lets the game's own shutdown path run unchanged.
         if (frameLimit && frame >= *frameLimit) glfwSetWindowShouldClose(vulkan.window, GLFW_TRUE);
     }
+    // The last frame drew nothing (its round ended, or the window was minimised): draw the game as
+    // it stands once more, for the picture only.
+    if (options.hasFilename && anyFramePresented && !lastIterationDrew && readyToDraw()) {
+        FrameTimes unused;
+        drawFrame(unused, true);
+    }
 
     tvrCheck(vkDeviceWaitIdle(vulkan.device));
     std::cout << "Thank you for playing! :)" << std::endl;
 
-    bool captureFailed = false;
-    if (options.hasFilename) {
-        FrameCaptureSource source{vulkan.physicalDevice, vulkan.device, vulkan.queue, vulkan.queueFamilyIndex};
-        if (lastPresentedImage && *lastPresentedImage < vulkan.swapchainImages.size()) {
-            source.image = vulkan.swapchainImages[*lastPresentedImage];
-            source.usage = vulkan.swapchainUsage;
-            source.format = vulkan.swapchainFormat.format;
-            source.extent = vulkan.extent;
-        }
-        captureFailed = !writePresentedImagePng(source, options.filename);
-    }
+    const bool captureFailed = options.hasFilename && !writeCapturedFramePng(capturedFrame, options.filename);
 
     if (playback) {
         stopScriptedInput(vulkan.window);
         playback.reset();
     }
+    stopWatchingWindowEvents(vulkan.window);
     teardownGame();
     writeFrameStats(stats);
 

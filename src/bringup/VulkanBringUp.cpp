@@ -4,6 +4,7 @@
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -82,8 +83,7 @@ void selectPhysicalDevice(VulkanBringUp& bringUp)
     tvrCheck(vkEnumeratePhysicalDevices(bringUp.instance, &count, devices.data()));
     devices.resize(count);
     bringUp.physicalDevice = devices[selectPhysicalDeviceIndex(devices.data(), count, bringUp.surface)];
-    if (bringUp.physicalDevice == VK_NULL_HANDLE)
-        tvrFatalExit("No VkPhysicalDevice selected or handle not assigned.");
+    if (bringUp.physicalDevice == VK_NULL_HANDLE) tvrFatalExit("No VkPhysicalDevice selected or handle not assigned.");
 
     bringUp.queueFamilyIndex = selectQueueFamilyIndex(bringUp.physicalDevice, bringUp.surface);
     uint32_t familyCount = 0;
@@ -141,10 +141,25 @@ void createDevice(VulkanBringUp& bringUp)
     if (bringUp.queue == VK_NULL_HANDLE) tvrFatalExit("No VkQueue selected or handle not assigned.");
 }
 
-void createSwapchain(VulkanBringUp& bringUp, const VkExtent2D& extent)
+VkExtent2D currentSurfaceExtent(const VulkanBringUp& bringUp, const VkSurfaceCapabilitiesKHR& capabilities)
+{
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(bringUp.window, &width, &height);
+    return chooseSwapchainExtent(capabilities, width, height);
+}
+
+bool drawable(const VkExtent2D& extent)
+{
+    return extent.width >= kSmallestDrawableSide && extent.height >= kSmallestDrawableSide;
+}
+
+// The images of the swapchain, made at the surface's current extent; `old` is retired by it.
+void createSwapchain(VulkanBringUp& bringUp, VkSwapchainKHR old)
 {
     bringUp.swapchainFormat = selectSurfaceFormat(bringUp.physicalDevice, bringUp.surface);
     const VkSurfaceCapabilitiesKHR capabilities = getSurfaceCapabilities(bringUp.physicalDevice, bringUp.surface);
+    const VkExtent2D extent = currentSurfaceExtent(bringUp, capabilities);
 
     bringUp.swapchainUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     // Frame captures for automatic tests copy out of the swapchain image.
@@ -173,7 +188,7 @@ void createSwapchain(VulkanBringUp& bringUp, const VkExtent2D& extent)
     createInfo.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     createInfo.presentMode = VK_PRESENT_MODE_FIFO_KHR;
     createInfo.clipped = VK_TRUE;
-    createInfo.oldSwapchain = VK_NULL_HANDLE;
+    createInfo.oldSwapchain = old;
     tvrCheckReport(vkCreateSwapchainKHR(bringUp.device, &createInfo, nullptr, &bringUp.swapchain));
     if (bringUp.swapchain == VK_NULL_HANDLE) tvrFatalExit("No VkSwapchainKHR created or handle not assigned.");
     bringUp.extent = extent;
@@ -194,15 +209,44 @@ void createVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& opt
     createSurface(bringUp);
     selectPhysicalDevice(bringUp);
     createDevice(bringUp);
-    createSwapchain(bringUp, {static_cast<uint32_t>(options.width), static_cast<uint32_t>(options.height)});
+    createSwapchain(bringUp, VK_NULL_HANDLE);
+}
+
+VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, int framebufferWidth,
+                                 int framebufferHeight)
+{
+    // 0xFFFFFFFF says the surface takes its size from the swapchain.
+    if (capabilities.currentExtent.width != 0xFFFFFFFFu) return capabilities.currentExtent;
+    const auto clampSide = [](int side, uint32_t low, uint32_t high) {
+        const uint32_t wanted = side > 0 ? static_cast<uint32_t>(side) : 0u;
+        return std::clamp(wanted, low, std::max(low, high));
+    };
+    return {clampSide(framebufferWidth, capabilities.minImageExtent.width, capabilities.maxImageExtent.width),
+            clampSide(framebufferHeight, capabilities.minImageExtent.height, capabilities.maxImageExtent.height)};
+}
+
+bool recreateSwapchain(VulkanBringUp& bringUp, const std::function<void()>& handOver)
+{
+    const VkSurfaceCapabilitiesKHR capabilities = getSurfaceCapabilities(bringUp.physicalDevice, bringUp.surface);
+    if (!drawable(currentSurfaceExtent(bringUp, capabilities))) return false;
+
+    // Nothing may still draw into the old images or the old depth image.
+    tvrCheck(vkDeviceWaitIdle(bringUp.device));
+    const VkSwapchainKHR oldSwapchain = bringUp.swapchain;
+    const VkImage oldDepthImage = bringUp.depthImage;
+    createSwapchain(bringUp, oldSwapchain);
+    if (oldDepthImage != VK_NULL_HANDLE) createDepthImage(bringUp);
+    if (handOver) handOver();
+    if (oldDepthImage != VK_NULL_HANDLE) tvrDestroyImageAndItsBackingMemory(oldDepthImage);
+    vkDestroySwapchainKHR(bringUp.device, oldSwapchain, nullptr);
+    return true;
 }
 
 void createDepthImage(VulkanBringUp& bringUp)
 {
-    bringUp.depthImage =
-        tvrCreateDeviceLocalImageWithBackingMemory(bringUp.physicalDevice, bringUp.device, bringUp.extent.width,
-                                                   bringUp.extent.height, kDepthFormat,
-                                                   VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+    bringUp.depthImage = tvrCreateDeviceLocalImageWithBackingMemory(
+        bringUp.physicalDevice, bringUp.device, bringUp.extent.width, bringUp.extent.height, kDepthFormat,
+        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 
 void destroyDepthImage(VulkanBringUp& bringUp)

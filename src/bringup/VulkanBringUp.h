@@ -7,6 +7,7 @@
 // Failures follow the fatal-exit convention (tavrin/Report.h); the instance, surface, device and
 // swapchain creation go through check-and-report, so each prints its CHECK line.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,17 @@
 struct GLFWwindow;
 
 struct VulkanBringUpOptions {
-    int width = 800;   // window size in screen coordinates
+    int width = 800;  // window size in screen coordinates
     int height = 800;
     std::string title = "Zanth 2024";
-    bool fullscreen = false;  // on the primary monitor
-    bool visible = true;      // false: a hidden window (headless runs and tests)
+    bool fullscreen = false;    // on the primary monitor
+    bool visible = true;        // false: a hidden window (headless runs and tests)
     bool captureCursor = true;  // hide the cursor and hold it in the window (mouse look)
     const char* applicationName = "Zanth_VK_Solution";
     uint32_t applicationVersion = 0xF9C09013;
     const char* engineName = "Zanth_VK_Library";
     uint32_t engineVersion = 0xF9C09001;
-    bool frameworkInstanceExtensions = true;  // the extensions tvrListRequiredInstanceExtensions names
+    bool frameworkInstanceExtensions = true;   // the extensions tvrListRequiredInstanceExtensions names
     const void* instanceCreateNext = nullptr;  // chained into the instance create info (a test's messenger)
 };
 
@@ -54,9 +55,23 @@ struct VulkanBringUp {
 
 inline constexpr VkFormat kDepthFormat = VK_FORMAT_D32_SFLOAT;
 
-// GLFW, window, instance, surface, device and queue, then the swapchain. Call glfwSetErrorCallback
-// first if GLFW's own errors should be printed.
+// GLFW, window, instance, surface, device and queue, then the swapchain at the size the surface
+// reports (a full-screen window gets the screen's size, whatever the settings say). Call
+// glfwSetErrorCallback first if GLFW's own errors should be printed.
 void createVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options);
+
+// The swapchain extent for a surface: its current extent where it has one, else the window's
+// framebuffer size clamped to the surface's limits.
+VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, int framebufferWidth,
+                                 int framebufferHeight);
+// The smallest side the framework draws on; a window smaller than this (or minimised, with no
+// area at all) is not drawn until it grows again.
+inline constexpr uint32_t kSmallestDrawableSide = 128;
+// Makes a new swapchain at the surface's current size, with a new depth image when there was
+// one. `handOver` runs while the old swapchain and depth image still exist (the framework takes
+// the new swapchain over there); they are destroyed after it. False, with nothing changed, while
+// the surface is too small to draw on (a minimised window).
+bool recreateSwapchain(VulkanBringUp& bringUp, const std::function<void()>& handOver);
 // The one depth image every framebuffer shares: only one frame is ever in flight.
 void createDepthImage(VulkanBringUp& bringUp);
 void destroyDepthImage(VulkanBringUp& bringUp);

@@ -32,6 +32,23 @@ double tvrAcquireNextFrame()
 
     VkFence fence = *state.frameFence;
     tvrCheck(vkWaitForFences(state.device, 1, &fence, VK_TRUE, kNoTimeout));
+
+    // The fence is reset only once an image was acquired: a frame skipped for an out-of-date
+    // swapchain must leave it signalled, or the next acquire would wait for ever.
+    uint32_t imageIndex = 0;
+    const VkResult acquired = vkAcquireNextImageKHR(state.device, state.swapchain, kNoTimeout, *state.imageAvailable,
+                                                    VK_NULL_HANDLE, &imageIndex);
+    if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
+        state.swapchainOutOfDate = true;
+        return glfwGetTime() - start;
+    }
+    // Anything else that is not a success is as fatal as it always was.
+    if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR)
+        vk::throwResultException(static_cast<vk::Result>(acquired), "vk::Device::acquireNextImageKHR");
+    // A suboptimal image is still drawn and presented; the swapchain is renewed after it.
+    state.suboptimalImage = acquired == VK_SUBOPTIMAL_KHR;
+    state.currentImageIndex = imageIndex;
+
     tvrCheck(vkResetFences(state.device, 1, &fence));
     // The fence just reset no longer guards any image; forget that before waiting on images.
     for (int32_t& slot : state.imagesInFlight) {
@@ -40,10 +57,6 @@ double tvrAcquireNextFrame()
             break;
         }
     }
-
-    const vk::ResultValue<uint32_t> acquired =
-        vk::Device(state.device).acquireNextImageKHR(state.swapchain, kNoTimeout, *state.imageAvailable, nullptr);
-    state.currentImageIndex = acquired.value;
     if (state.imagesInFlight[state.currentImageIndex] >= 0)
         tvrCheck(vkWaitForFences(state.device, 1, &fence, VK_TRUE, kNoTimeout));
 
@@ -81,6 +94,13 @@ void tvrStartRecordingCommands()
     beginInfo.clearValueCount = static_cast<uint32_t>(clear.size());
     beginInfo.pClearValues = clear.data();
     vkCmdBeginRenderPass(commandBuffer, &beginInfo, VK_SUBPASS_CONTENTS_INLINE);
+
+    // Every framework pipeline takes the whole swapchain image as its viewport and scissor.
+    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(state.extent.width),
+                              static_cast<float>(state.extent.height), 0.0f, 1.0f};
+    const VkRect2D scissor{{0, 0}, state.extent};
+    vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+    vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
 }
 
 VkCommandBuffer tvrActiveCommandBuffer()
@@ -122,8 +142,13 @@ void tvrPresentFrame()
     present.setWaitSemaphores(renderFinished);
     present.setSwapchains(swapchain);
     present.setImageIndices(state.currentImageIndex);
-    // Suboptimal still presents; anything else (an out-of-date swapchain) ends in the exception.
-    const vk::Result result = queue.presentKHR(present);
-    (void)result;
     state.imagesInFlight[state.currentImageIndex] = state.currentSyncSlot;
+    // Out of date or suboptimal: the application renews the swapchain before the next frame.
+    // Any other failure stays as fatal as it always was.
+    const VkPresentInfoKHR& presentInfo = present;
+    const VkResult result = vkQueuePresentKHR(state.queue, &presentInfo);
+    if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_SUBOPTIMAL_KHR || state.suboptimalImage)
+        state.swapchainOutOfDate = true;
+    else if (result != VK_SUCCESS)
+        vk::throwResultException(static_cast<vk::Result>(result), "vk::Queue::presentKHR");
 }

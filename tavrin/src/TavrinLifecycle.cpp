@@ -36,26 +36,28 @@ std::vector<TvrSwapchainImageDetails> attachmentsOf(const TvrSwapchainFramebuffe
 // configuration must not leave half a framework behind. The cross-image consistency checks
 // belong here too, so that no image view exists yet when one of them fails.
 void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice, VkDevice device,
-                           VkQueue queue, const TvrSwapchainConfig& config)
+                           VkQueue queue, const TvrSwapchainConfig& config, const std::string& function)
 {
-    if (instance == VK_NULL_HANDLE) tvrFatalExit("Invalid VkInstance passed to tvrInitFramework");
-    if (surface == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSurfaceKHR passed to tvrInitFramework");
-    if (physicalDevice == VK_NULL_HANDLE) tvrFatalExit("Invalid VkPhysicalDevice passed to tvrInitFramework");
-    if (device == VK_NULL_HANDLE) tvrFatalExit("Invalid VkDevice passed to tvrInitFramework");
-    if (queue == VK_NULL_HANDLE) tvrFatalExit("Invalid VkQueue passed to tvrInitFramework");
-    if (config.swapchainHandle == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSwapchainKHR passed to tvrInitFramework");
+    if (instance == VK_NULL_HANDLE) tvrFatalExit("Invalid VkInstance passed to " + function);
+    if (surface == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSurfaceKHR passed to " + function);
+    if (physicalDevice == VK_NULL_HANDLE) tvrFatalExit("Invalid VkPhysicalDevice passed to " + function);
+    if (device == VK_NULL_HANDLE) tvrFatalExit("Invalid VkDevice passed to " + function);
+    if (queue == VK_NULL_HANDLE) tvrFatalExit("Invalid VkQueue passed to " + function);
+    if (config.swapchainHandle == VK_NULL_HANDLE) tvrFatalExit("Invalid VkSwapchainKHR passed to " + function);
     if (config.imageExtent.width == 0 || config.imageExtent.height == 0)
-        tvrFatalExit("Invalid VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent");
+        tvrFatalExit("Invalid VkExtent2D passed to " + function + " through TvrSwapchainConfig::imageExtent");
     if (config.imageExtent.width < 128 || config.imageExtent.height < 128)
-        tvrFatalExit("VkExtent2D passed to tvrInitFramework through TvrSwapchainConfig::imageExtent are too small "
+        tvrFatalExit("VkExtent2D passed to " + function +
+                     " through TvrSwapchainConfig::imageExtent are too small "
                      "(less than 128)");
     if (config.swapchainImages.empty())
-        tvrFatalExit(
-            "No data about swapchain images passed to tvrInitFramework through TvrSwapchainConfig::swapchainImages");
+        tvrFatalExit("No data about swapchain images passed to " + function +
+                     " through TvrSwapchainConfig::swapchainImages");
 
     for (size_t i = 0; i < config.swapchainImages.size(); ++i) {
         if (config.swapchainImages[i].colorAttachmentImageDetails.imageHandle == VK_NULL_HANDLE)
-            tvrFatalExit("No/invalid color attachment image details passed to tvrInitFramework through "
+            tvrFatalExit("No/invalid color attachment image details passed to " + function +
+                         " through "
                          "TvrSwapchainConfig::swapchainImages[" +
                          std::to_string(i) + "]::colorAttachmentImageDetails");
     }
@@ -68,9 +70,9 @@ void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysical
             const std::string where = "TvrSwapchainConfig::swapchainImages[" + std::to_string(i) + "]::imageDetails[" +
                                       std::to_string(j) + "]::";
             if (details[j]->imageFormat == VK_FORMAT_UNDEFINED)
-                tvrFatalExit("Invalid VkFormat passed to tvrInitFramework through " + where + "imageFormat");
+                tvrFatalExit("Invalid VkFormat passed to " + function + " through " + where + "imageFormat");
             if (details[j]->imageUsage == 0)
-                tvrFatalExit("Invalid VkImageUsageFlags passed to tvrInitFramework through " + where + "imageUsage");
+                tvrFatalExit("Invalid VkImageUsageFlags passed to " + function + " through " + where + "imageUsage");
         }
     }
 
@@ -102,6 +104,42 @@ void validateConfiguration(VkInstance instance, VkSurfaceKHR surface, VkPhysical
                              vk::to_string(vk::ImageUsageFlags(reference[k].imageUsage)));
         }
     }
+}
+
+// Acquire hands out indices into the swapchain's own image list, so the configuration must hold
+// exactly one composition per swapchain image, in that order.
+void validateAgainstSwapchain(VkDevice device, const TvrSwapchainConfig& config, const std::string& function)
+{
+    uint32_t count = 0;
+    tvrCheck(vkGetSwapchainImagesKHR(device, config.swapchainHandle, &count, nullptr));
+    std::vector<VkImage> images(count);
+    tvrCheck(vkGetSwapchainImagesKHR(device, config.swapchainHandle, &count, images.data()));
+    if (count != config.swapchainImages.size())
+        tvrFatalExit("TvrSwapchainConfig::swapchainImages passed to " + function + " holds " +
+                     std::to_string(config.swapchainImages.size()) + " entries, but the swapchain has " +
+                     std::to_string(count) + " images: one entry per swapchain image is needed");
+    for (uint32_t i = 0; i < count; ++i) {
+        if (config.swapchainImages[i].colorAttachmentImageDetails.imageHandle != images[i])
+            tvrFatalExit("TvrSwapchainConfig::swapchainImages[" + std::to_string(i) + "] passed to " + function +
+                         " does not hold the swapchain's image " + std::to_string(i) +
+                         " as its colour attachment: the entries must follow the swapchain's image order");
+    }
+}
+
+// The command pool is made for the family the caller names; a queue from another family could
+// not run its command buffers.
+void validateQueueFamily(VkPhysicalDevice physicalDevice, VkDevice device, VkQueue queue, uint32_t queueFamilyIndex)
+{
+    uint32_t familyCount = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, nullptr);
+    if (queueFamilyIndex >= familyCount)
+        tvrFatalExit("Invalid queue family index " + std::to_string(queueFamilyIndex) +
+                     " passed to tvrInitFramework: the device has " + std::to_string(familyCount) + " families");
+    VkQueue familyQueue = VK_NULL_HANDLE;
+    vkGetDeviceQueue(device, queueFamilyIndex, 0, &familyQueue);
+    if (familyQueue != queue)
+        tvrFatalExit("The VkQueue passed to tvrInitFramework is not queue 0 of queue family " +
+                     std::to_string(queueFamilyIndex) + ", the family its command pool is made for");
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL validationMessageHook(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
@@ -155,12 +193,18 @@ void warnOnExtentMismatch(const TavrinState& state)
               << capabilities.currentExtent.height << "]" << tvrLocationSuffix() << "\n";
 }
 
-void buildRenderPassAndViews(TavrinState& state)
-{
-    const vk::Device device(state.device);
-    std::vector<vk::AttachmentDescription> attachments;
+struct RenderPassAttachments {
+    std::vector<vk::AttachmentDescription> descriptions;
     std::vector<vk::AttachmentReference> colorReferences;
     std::vector<vk::AttachmentReference> depthReferences;
+};
+
+// Views and clear values of every swapchain image, and the render pass's attachments as
+// composition 0 describes them.
+RenderPassAttachments buildViews(TavrinState& state)
+{
+    const vk::Device device(state.device);
+    RenderPassAttachments attachments;
 
     state.imageViews.assign(state.swapchainImages.size(), {});
     state.clearValues.assign(state.swapchainImages.size(), {});
@@ -189,22 +233,37 @@ void buildRenderPassAndViews(TavrinState& state)
                 attachment.initialLayout = vk::ImageLayout::eUndefined;
                 attachment.finalLayout =
                     depth ? vk::ImageLayout::eDepthStencilAttachmentOptimal : vk::ImageLayout::ePresentSrcKHR;
-                attachments.push_back(attachment);
-                const uint32_t index = static_cast<uint32_t>(attachments.size() - 1);
+                attachments.descriptions.push_back(attachment);
+                const uint32_t index = static_cast<uint32_t>(attachments.descriptions.size() - 1);
                 if (depth)
-                    depthReferences.emplace_back(index, vk::ImageLayout::eDepthStencilAttachmentOptimal);
+                    attachments.depthReferences.emplace_back(index, vk::ImageLayout::eDepthStencilAttachmentOptimal);
                 else
-                    colorReferences.emplace_back(index, vk::ImageLayout::eColorAttachmentOptimal);
+                    attachments.colorReferences.emplace_back(index, vk::ImageLayout::eColorAttachmentOptimal);
             }
             state.clearValues[i].push_back(details.clearValue);
         }
     }
-    state.hasDepth = !depthReferences.empty();
+    return attachments;
+}
+
+std::vector<VkFormat> formatsOf(const RenderPassAttachments& attachments)
+{
+    std::vector<VkFormat> formats;
+    for (const vk::AttachmentDescription& description : attachments.descriptions)
+        formats.push_back(static_cast<VkFormat>(description.format));
+    return formats;
+}
+
+void buildRenderPass(TavrinState& state, const RenderPassAttachments& attachments)
+{
+    const vk::Device device(state.device);
+    state.hasDepth = !attachments.depthReferences.empty();
+    state.attachmentFormats = formatsOf(attachments);
 
     vk::SubpassDescription subpass;
     subpass.pipelineBindPoint = vk::PipelineBindPoint::eGraphics;
-    subpass.setColorAttachments(colorReferences);
-    subpass.pDepthStencilAttachment = state.hasDepth ? &depthReferences.front() : nullptr;
+    subpass.setColorAttachments(attachments.colorReferences);
+    subpass.pDepthStencilAttachment = state.hasDepth ? &attachments.depthReferences.front() : nullptr;
 
     using Stage = vk::PipelineStageFlagBits;
     using Access = vk::AccessFlagBits;
@@ -231,11 +290,15 @@ void buildRenderPassAndViews(TavrinState& state)
 
     const std::array<vk::SubpassDependency, 2> dependencies{incoming, outgoing};
     vk::RenderPassCreateInfo renderPassInfo;
-    renderPassInfo.setAttachments(attachments);
+    renderPassInfo.setAttachments(attachments.descriptions);
     renderPassInfo.setSubpasses(subpass);
     renderPassInfo.setDependencies(dependencies);
     state.renderPass = device.createRenderPassUnique(renderPassInfo);
+}
 
+void buildFramebuffers(TavrinState& state)
+{
+    const vk::Device device(state.device);
     state.framebuffers.clear();
     for (size_t i = 0; i < state.swapchainImages.size(); ++i) {
         std::vector<vk::ImageView> views(state.imageViews[i].begin(), state.imageViews[i].end());
@@ -247,6 +310,28 @@ void buildRenderPassAndViews(TavrinState& state)
         framebufferInfo.layers = 1;
         state.framebuffers.push_back(device.createFramebufferUnique(framebufferInfo));
     }
+    state.imagesInFlight.assign(state.framebuffers.size(), -1);
+}
+
+void destroyViewsAndFramebuffers(TavrinState& state)
+{
+    const vk::Device device(state.device);
+    state.framebuffers.clear();
+    for (std::vector<VkImageView>& views : state.imageViews) {
+        for (VkImageView& view : views) {
+            device.destroyImageView(view);
+            view = VK_NULL_HANDLE;
+        }
+    }
+    state.imageViews.clear();
+    state.clearValues.clear();
+}
+
+void createFrameSemaphores(TavrinState& state)
+{
+    const vk::Device device(state.device);
+    state.imageAvailable = device.createSemaphoreUnique({});
+    state.renderFinished = device.createSemaphoreUnique({});
 }
 
 }  // namespace
@@ -265,9 +350,11 @@ const char** tvrListRequiredInstanceExtensions(uint32_t* count)
 }
 
 bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice, VkDevice device,
-                      VkQueue queue, const TvrSwapchainConfig& config)
+                      VkQueue queue, const TvrSwapchainConfig& config, uint32_t queueFamilyIndex)
 {
-    validateConfiguration(instance, surface, physicalDevice, device, queue, config);
+    validateConfiguration(instance, surface, physicalDevice, device, queue, config, "tvrInitFramework");
+    validateAgainstSwapchain(device, config, "tvrInitFramework");
+    validateQueueFamily(physicalDevice, device, queue, queueFamilyIndex);
 
     TavrinState& state = tvrState();
     state.instance = instance;
@@ -275,19 +362,20 @@ bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevic
     state.physicalDevice = physicalDevice;
     state.device = device;
     state.queue = queue;
+    state.queueFamilyIndex = queueFamilyIndex;
     state.swapchain = config.swapchainHandle;
+    state.swapchainOutOfDate = false;
     state.extent = config.imageExtent;
     state.swapchainImages = config.swapchainImages;
 
     createValidationMessageHook(state);
     warnOnExtentMismatch(state);
-    buildRenderPassAndViews(state);
+    buildRenderPass(state, buildViews(state));
+    buildFramebuffers(state);
 
     const vk::Device vkDevice(device);
-    state.imageAvailable = vkDevice.createSemaphoreUnique({});
-    state.renderFinished = vkDevice.createSemaphoreUnique({});
+    createFrameSemaphores(state);
     state.frameFence = vkDevice.createFenceUnique({vk::FenceCreateFlagBits::eSignaled});
-    state.imagesInFlight.assign(state.framebuffers.size(), -1);
     state.frameNumber = -1;
     state.currentSyncSlot = -1;
     state.currentImageIndex = 0;
@@ -300,8 +388,8 @@ bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevic
     builtIn.vertexAttributes = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}};
     state.builtInPipeline = tvrBuildGraphicsPipeline(builtIn, true);
 
-    // The queue is assumed to come from family 0: the framework is never told the family.
-    state.commandPool = vkDevice.createCommandPoolUnique({vk::CommandPoolCreateFlagBits::eTransient, 0});
+    state.commandPool =
+        vkDevice.createCommandPoolUnique({vk::CommandPoolCreateFlagBits::eTransient, state.queueFamilyIndex});
 
     state.initialized = true;
     return true;
@@ -335,21 +423,48 @@ void tvrDestroyFramework()
     state.renderFinished.reset();
     state.imageAvailable.reset();
 
-    state.framebuffers.clear();
+    destroyViewsAndFramebuffers(state);
     state.renderPass.reset();
-    for (std::vector<VkImageView>& views : state.imageViews) {
-        for (VkImageView& view : views) {
-            device.destroyImageView(view);
-            view = VK_NULL_HANDLE;
-        }
-    }
-    state.imageViews.clear();
-    state.clearValues.clear();
+    state.attachmentFormats.clear();
 
     if (state.messenger != VK_NULL_HANDLE) {
         vk::Instance(state.instance).destroyDebugUtilsMessengerEXT(state.messenger, nullptr, state.instanceDispatch);
         state.messenger = VK_NULL_HANDLE;
     }
+}
+
+bool tvrSwapchainOutOfDate() { return tvrState().swapchainOutOfDate; }
+
+void tvrRecreateSwapchain(const TvrSwapchainConfig& config)
+{
+    TavrinState& state = tvrState();
+    if (!state.initialized) tvrFatalExit(kNotInitializedForUse);
+    validateConfiguration(state.instance, state.surface, state.physicalDevice, state.device, state.queue, config,
+                          "tvrRecreateSwapchain");
+    validateAgainstSwapchain(state.device, config, "tvrRecreateSwapchain");
+
+    // Nothing may still use the old views, framebuffers or semaphores.
+    vk::Device(state.device).waitIdle();
+    destroyViewsAndFramebuffers(state);
+    state.swapchain = config.swapchainHandle;
+    state.extent = config.imageExtent;
+    state.swapchainImages = config.swapchainImages;
+
+    const RenderPassAttachments attachments = buildViews(state);
+    const bool samePass =
+        formatsOf(attachments) == state.attachmentFormats && attachments.depthReferences.empty() == !state.hasDepth;
+    if (!samePass) {
+        // Pipelines are made for a render pass of these formats: they are rebuilt for the new one.
+        state.renderPass.reset();
+        buildRenderPass(state, attachments);
+        tvrReloadKnownPipelines();
+    }
+    buildFramebuffers(state);
+    // An acquire or present that failed may leave a semaphore signalled or waited on for good.
+    createFrameSemaphores(state);
+    state.currentImageIndex = 0;
+    state.swapchainOutOfDate = false;
+    state.suboptimalImage = false;
 }
 
 int64_t tvrCurrentFrameNumber() { return tvrState().frameNumber; }

@@ -189,11 +189,13 @@ VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, b
 
     const vk::PipelineInputAssemblyStateCreateInfo inputAssembly({}, vk::PrimitiveTopology::eTriangleList, false);
 
-    // Viewport and scissor are baked in: the framework never changes its extent.
-    const vk::Viewport viewport(0.0f, 0.0f, static_cast<float>(state.extent.width),
-                                static_cast<float>(state.extent.height), 0.0f, 1.0f);
-    const vk::Rect2D scissor({0, 0}, state.extent);
-    const vk::PipelineViewportStateCreateInfo viewportState({}, viewport, scissor);
+    // Viewport and scissor are set for the whole frame when its recording starts (they follow the
+    // swapchain when it is renewed at another size), so every pipeline takes them as dynamic state.
+    vk::PipelineViewportStateCreateInfo viewportState;
+    viewportState.viewportCount = 1;
+    viewportState.scissorCount = 1;
+    const std::array<vk::DynamicState, 2> dynamicStates{vk::DynamicState::eViewport, vk::DynamicState::eScissor};
+    const vk::PipelineDynamicStateCreateInfo dynamicState({}, dynamicStates);
 
     vk::PipelineRasterizationStateCreateInfo rasterization;
     rasterization.polygonMode = static_cast<vk::PolygonMode>(description.rasterPolygonMode);
@@ -237,6 +239,7 @@ VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, b
     pipelineInfo.pMultisampleState = &multisample;
     pipelineInfo.pDepthStencilState = &depthStencil;
     pipelineInfo.pColorBlendState = &colorBlend;
+    pipelineInfo.pDynamicState = &dynamicState;
     pipelineInfo.layout = *pipelineLayout;
     pipelineInfo.renderPass = *state.renderPass;
     pipelineInfo.subpass = 0;

@@ -55,7 +55,10 @@ struct TavrinState {
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
     VkDevice device = VK_NULL_HANDLE;
     VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamilyIndex = 0;  // the family the command pool is made for
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    bool swapchainOutOfDate = false;  // an acquire or present asked for a new swapchain
+    bool suboptimalImage = false;     // this frame's image was acquired suboptimal
     VkExtent2D extent = {0, 0};
     std::vector<TvrSwapchainFramebufferComposition> swapchainImages;
 
@@ -64,6 +67,7 @@ struct TavrinState {
 
     std::vector<std::vector<VkImageView>> imageViews;    // per swapchain image: colour, then depth
     std::vector<std::vector<VkClearValue>> clearValues;  // same order as the views
+    std::vector<VkFormat> attachmentFormats;  // the render pass's attachments, colour then depth
     bool hasDepth = false;
     VkPipelineStageFlags frameStartWaitStages = 0;
 

@@ -30,9 +30,12 @@ TEST(InputScript, ParsesEveryEventKindAndIgnoresCommentsAndBlankLines)
                                      "3 down E shift ctrl\n"
                                      "7 up W alt super\n"
                                      "9 down 256\n"
-                                     "\t\n");
+                                     "\t\n"
+                                     "11 resize 640 480\n"
+                                     "12 iconify\n"
+                                     "13 restore\n");
     ASSERT_TRUE(script.problems.empty()) << script.problems.front().text;
-    ASSERT_EQ(script.events.size(), 5u);
+    ASSERT_EQ(script.events.size(), 8u);
 
     const InputEvent& walk = script.events[0];
     EXPECT_EQ(std::tie(walk.frame, walk.kind, walk.key, walk.mods),
@@ -46,6 +49,11 @@ TEST(InputScript, ParsesEveryEventKindAndIgnoresCommentsAndBlankLines)
     EXPECT_EQ(std::tie(script.events[3].kind, script.events[3].mods),
               std::make_tuple(InputEventKind::KeyUp, GLFW_MOD_ALT | GLFW_MOD_SUPER));
     EXPECT_EQ(script.events[4].key, GLFW_KEY_ESCAPE);
+    const InputEvent& resize = script.events[5];
+    EXPECT_EQ(std::tie(resize.frame, resize.kind, resize.width, resize.height),
+              std::make_tuple(int64_t{11}, InputEventKind::Resize, 640, 480));
+    EXPECT_EQ(script.events[6].kind, InputEventKind::Iconify);
+    EXPECT_EQ(script.events[7].kind, InputEventKind::Restore);
 }
 
 TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
@@ -69,6 +77,10 @@ TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
         {"1 mouse 3", "expected '<frame> mouse <dx> <dy>'"},
         {"1 mouse 3 4 5", "expected '<frame> mouse <dx> <dy>'"},
         {"1 mouse 3 up", "not two numbers"},
+        {"1 resize 640", "expected '<frame> resize <width> <height>'"},
+        {"1 resize 0 480", "not two positive whole numbers"},
+        {"1 resize 640.5 480", "not two positive whole numbers"},
+        {"1 iconify now", "expected '<frame> iconify'"},
     };
     // Each bad line sits between two good ones, so the numbering and the recovery both show.
     std::string text;

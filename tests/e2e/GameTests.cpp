@@ -31,12 +31,14 @@ struct Window {
     int animatedChickens = 1;
     int squirrels = 1;
     float time = 120.0f;
+    bool fullscreen = false;
 };
 
 std::string windowIni(const Window& w)
 {
     std::ostringstream ini;
-    ini << "[window]\nwidth = " << w.width << "\nheight = " << w.height << "\nfullscreen = false\ntitle = test\n"
+    ini << "[window]\nwidth = " << w.width << "\nheight = " << w.height
+        << "\nfullscreen = " << (w.fullscreen ? "true" : "false") << "\ntitle = test\n"
         << "static_chickens = " << w.staticChickens << "\nanimated_chickens = " << w.animatedChickens
         << "\nsquirrels = " << w.squirrels << "\ntime = " << w.time << "\n";
     return ini.str();
@@ -484,4 +486,73 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
             EXPECT_GT(statsOf(image).spread, 10.0) << "the old pipelines keep drawing the lit farm";
         }
     }
+}
+
+// ---- Window changes ----
+
+// The frames of a run that drew something, from the game's frame statistics.
+std::string drawnFrames(const fs::path& statsFile)
+{
+    std::string drawn;
+    std::istringstream lines(readTextFile(statsFile));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("frame,", 0) == 0) continue;
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos && comma + 1 < line.size()) drawn += line[comma + 1];
+    }
+    return drawn;
+}
+
+GameRun playWatched(const TestGame& game, const std::vector<std::string>& arguments, const fs::path& statsFile = {})
+{
+    GameRunOptions options;
+    options.environment = validationLogEnvironment(game.scratch / "layer", game.scratch / "validation.log");
+    if (!statsFile.empty()) options.environment.emplace_back("HENWARDEN_FRAME_STATS", statsFile.string());
+    options.workingDirectory = game.scratch;
+    options.timeout = std::chrono::seconds(240);
+    return runGame(game.tree.executable(), arguments, options);
+}
+
+TEST(WindowChanges, AFullScreenWindowDrawsAtTheScreensSizeNotTheSettings)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Window window{800, 800};
+    window.fullscreen = true;
+    TestGame game("full-screen", window);
+    const GameRun run = playWatched(game, game.arguments(3, 1, {}, "frame.png"));
+
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
+    EXPECT_EQ(readTextFile(game.scratch / "validation.log"), "");
+    // The virtual X server's screen (scripts/display.sh) is 1280 x 1024.
+    const RgbaImage frame = game.image("frame.png");
+    EXPECT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(1280, 1024));
+    EXPECT_LT(statsOf(frame).skyShare, 0.9) << "the farm is drawn across the whole screen";
+}
+
+TEST(WindowChanges, ResizedMinimisedAndRestoredTheGameGoesOnAtTheNewSize)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TestGame game("window-changes", Window{256, 256});
+    const fs::path statsFile = game.scratch / "stats.csv";
+    const std::string script = "5 resize 400 300\n"
+                               "15 iconify\n"
+                               "25 restore\n"
+                               "35 resize 320 240\n";
+    const GameRun run = playWatched(game, game.arguments(50, 3, script, "frame.png"), statsFile);
+
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
+    EXPECT_EQ(readTextFile(game.scratch / "validation.log"), "") << "a renewed swapchain left something behind";
+    // Minimised from frame 15 to 24: nothing presented, everything else drawn.
+    const std::string drawn = drawnFrames(statsFile);
+    ASSERT_EQ(drawn.size(), 50u) << drawn;
+    EXPECT_EQ(drawn.substr(0, 15), std::string(15, '1')) << drawn;
+    EXPECT_EQ(drawn.substr(15, 10), std::string(10, '0')) << drawn;
+    EXPECT_EQ(drawn.substr(25), std::string(25, '1')) << drawn;
+    // The round went on without losing its place: one opening line, nothing else from the rules.
+    EXPECT_EQ(countLines(run.output, "You have 120 seconds left!"), 1) << run.output;
+    const RgbaImage frame = game.image("frame.png");
+    EXPECT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(320, 240));
+    EXPECT_LT(statsOf(frame).skyShare, 0.9) << "the last frame shows the farm, not an empty clear";
 }

@@ -110,7 +110,7 @@ void VulkanTestContext::initFramework()
 {
     if (frameworkUp_) return;
     createDepthImage(vulkan);
-    tvrInitFramework(instance, surface, physicalDevice, device, queue, swapchainConfig(options.depth));
+    tvrInitFramework(instance, surface, physicalDevice, device, queue, swapchainConfig(options.depth), queueFamily);
     frameworkUp_ = true;
 }
 

@@ -698,3 +698,84 @@ TEST_F(TavrinGpu, AnInstanceWithoutDebugUtilsStillRuns)
     const std::vector<uint8_t> pixels = gpu.runFrameAndReadBack();
     EXPECT_EQ(centre(pixels, gpu), kBlue);
 }
+
+TEST_F(TavrinGpu, TheConfigurationMustHoldEverySwapchainImageInOrderAndTheQueueItsFamily)
+{
+    VulkanTestContext gpu({.depth = false, .initFramework = false});
+    const size_t images = gpu.swapchainImages.size();
+    ASSERT_GE(images, 2u);
+    const auto initWith = [&](const TvrSwapchainConfig& config, uint32_t family) {
+        return [&gpu, config, family] {
+            tvrInitFramework(gpu.instance, gpu.surface, gpu.physicalDevice, gpu.device, gpu.queue, config, family);
+        };
+    };
+
+    TvrSwapchainConfig missingOne = gpu.swapchainConfig(false);
+    missingOne.swapchainImages.pop_back();
+    EXPECT_EXIT(runExpectingFatalExit(initWith(missingOne, gpu.queueFamily),
+                                      "TvrSwapchainConfig::swapchainImages passed to tvrInitFramework holds " +
+                                          std::to_string(images - 1) + " entries, but the swapchain has " +
+                                          std::to_string(images) + " images: one entry per swapchain image is needed"),
+                testing::ExitedWithCode(0), "");
+
+    TvrSwapchainConfig swapped = gpu.swapchainConfig(false);
+    std::swap(swapped.swapchainImages[0], swapped.swapchainImages[1]);
+    EXPECT_EXIT(runExpectingFatalExit(initWith(swapped, gpu.queueFamily),
+                                      "TvrSwapchainConfig::swapchainImages[0] passed to tvrInitFramework does not "
+                                      "hold the swapchain's image 0 as its colour attachment: the entries must "
+                                      "follow the swapchain's image order"),
+                testing::ExitedWithCode(0), "");
+
+    uint32_t families = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(gpu.physicalDevice, &families, nullptr);
+    EXPECT_EXIT(runExpectingFatalExit(initWith(gpu.swapchainConfig(false), families),
+                                      "Invalid queue family index " + std::to_string(families) +
+                                          " passed to tvrInitFramework: the device has " + std::to_string(families) +
+                                          " families"),
+                testing::ExitedWithCode(0), "");
+
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+TEST_F(TavrinGpu, ARenewedSwapchainOfAnotherSizeIsDrawnEdgeToEdgeWithTheSameRenderPass)
+{
+    VulkanTestContext gpu({.width = 256, .height = 256, .depth = true});
+    const std::string greenSource = solidFragmentShader(kGreen);
+    const VkPipeline green =
+        tvrCreateGraphicsPipeline(positionOnlyDescription(kPositionVertexShader, greenSource.c_str()), true);
+    ASSERT_NE(green, VK_NULL_HANDLE);
+    const VkBuffer triangle = screenTriangle(0.5f);
+    const auto draw = [&] { drawTriangle(green, triangle); };
+    gpu.runFrame(draw);
+    const VkRenderPass passBefore = tvrRenderPass();
+
+    // No window manager here: the window system applies the new size itself, shortly.
+    glfwSetWindowSize(gpu.window, 320, 200);
+    int width = 0, height = 0;
+    for (int attempt = 0; attempt < 200 && !(width == 320 && height == 200); ++attempt) {
+        glfwWaitEventsTimeout(0.01);
+        glfwGetFramebufferSize(gpu.window, &width, &height);
+    }
+    ASSERT_EQ(std::make_pair(width, height), std::make_pair(320, 200));
+    ASSERT_TRUE(recreateSwapchain(gpu.vulkan, [&] { tvrRecreateSwapchain(gpu.swapchainConfig(true)); }));
+    EXPECT_EQ(std::make_pair(gpu.vulkan.extent.width, gpu.vulkan.extent.height), std::make_pair(320u, 200u));
+    EXPECT_EQ(tvrRenderPass(), passBefore) << "same formats: the same render pass, so the pipeline stays valid";
+    EXPECT_FALSE(tvrSwapchainOutOfDate());
+
+    const std::vector<uint8_t> pixels = gpu.runFrameAndReadBack(draw);
+    ASSERT_EQ(pixels.size(), size_t(320) * 200 * 4);
+    const auto at = [&](size_t x, size_t y) {
+        const size_t i = (y * 320 + x) * 4;
+        return Rgba{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    };
+    // Viewport and scissor follow the new size: the triangle reaches every corner.
+    for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {319, 0}, {0, 199}, {319, 199}})
+        EXPECT_EQ(at(x, y), kGreen) << x << ", " << y;
+
+    vkDeviceWaitIdle(gpu.device);
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
+    tvrDisposeGraphicsPipeline(green);
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}

@@ -57,7 +57,7 @@ std::optional<int> modifierFromName(std::string_view name)
 // Parses one non-empty, comment-free line; on failure returns the reason.
 std::optional<std::string> parseEvent(const std::vector<std::string>& words, InputEvent& event)
 {
-    if (words.size() < 2) return "expected '<frame> down|up|mouse ...'";
+    if (words.size() < 2) return "expected '<frame> down|up|mouse|resize|iconify|restore ...'";
     if (!parseWhole(words[0], event.frame) || event.frame < 0)
         return "frame '" + words[0] + "' is not a non-negative whole number";
 
@@ -69,7 +69,21 @@ std::optional<std::string> parseEvent(const std::vector<std::string>& words, Inp
             return "mouse motion '" + words[2] + " " + words[3] + "' is not two numbers";
         return std::nullopt;
     }
-    if (verb != "down" && verb != "up") return "unknown event '" + verb + "' (expected down, up or mouse)";
+    if (verb == "resize") {
+        if (words.size() != 4) return "expected '<frame> resize <width> <height>'";
+        event.kind = InputEventKind::Resize;
+        if (!parseWhole(words[2], event.width) || !parseWhole(words[3], event.height) || event.width <= 0 ||
+            event.height <= 0)
+            return "window size '" + words[2] + " " + words[3] + "' is not two positive whole numbers";
+        return std::nullopt;
+    }
+    if (verb == "iconify" || verb == "restore") {
+        if (words.size() != 2) return "expected '<frame> " + verb + "'";
+        event.kind = verb == "iconify" ? InputEventKind::Iconify : InputEventKind::Restore;
+        return std::nullopt;
+    }
+    if (verb != "down" && verb != "up")
+        return "unknown event '" + verb + "' (expected down, up, mouse, resize, iconify or restore)";
     event.kind = verb == "down" ? InputEventKind::KeyDown : InputEventKind::KeyUp;
     if (words.size() < 3) return "expected '<frame> " + verb + " <KEY> [mods]'";
     const std::optional<int> key = inputKeyFromName(words[2]);
@@ -143,7 +157,7 @@ InputPlayback::InputPlayback(std::vector<InputEvent> scriptEvents) : events(std:
                      [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
 }
 
-void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver)
+void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const WindowDelivery& deliverWindow)
 {
     for (; next < events.size() && events[next].frame <= frame; ++next) {
         const InputEvent& event = events[next];
@@ -159,6 +173,11 @@ void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver)
         case InputEventKind::MouseMove:
             x += event.dx;
             y += event.dy;
+            break;
+        case InputEventKind::Resize:
+        case InputEventKind::Iconify:
+        case InputEventKind::Restore:
+            if (deliverWindow) deliverWindow(event);
             break;
         }
     }
@@ -187,13 +206,32 @@ void shieldLiveKeyEvents(GLFWwindow* window)
 void applyScriptedInput(GLFWwindow* window, int64_t frame)
 {
     if (activePlayback == nullptr) return;
-    activePlayback->applyFrame(frame, [window](int key, int action, int mods) {
+    const auto deliverKey = [window](int key, int action, int mods) {
         // Re-read every time: a callback may install another one, as the game's restart could.
         GLFWkeyfun current = glfwSetKeyCallback(window, nullptr);
         glfwSetKeyCallback(window, current);
         if (current != nullptr && current != ignoreLiveKeyEvent) scriptedKeyTarget = current;
         if (scriptedKeyTarget != nullptr) scriptedKeyTarget(window, key, glfwGetKeyScancode(key), action, mods);
-    });
+    };
+    const auto deliverWindow = [window](const InputEvent& event) {
+        if (event.kind == InputEventKind::Resize) {
+            // The real window changes size; the size callbacks follow from the window system.
+            glfwSetWindowSize(window, event.width, event.height);
+            return;
+        }
+        // Without a window manager (a virtual X server) a minimise request changes nothing the
+        // game could notice, so the scripted change also reaches the window's iconify callback
+        // directly, as a real one would.
+        const bool iconify = event.kind == InputEventKind::Iconify;
+        if (iconify)
+            glfwIconifyWindow(window);
+        else
+            glfwRestoreWindow(window);
+        GLFWwindowiconifyfun current = glfwSetWindowIconifyCallback(window, nullptr);
+        glfwSetWindowIconifyCallback(window, current);
+        if (current != nullptr) current(window, iconify ? GLFW_TRUE : GLFW_FALSE);
+    };
+    activePlayback->applyFrame(frame, deliverKey, deliverWindow);
 }
 
 void stopScriptedInput(GLFWwindow* window)

@@ -6,6 +6,9 @@
 //   <frame> down <KEY> [shift|ctrl|alt|super ...]
 //   <frame> up <KEY> [mods ...]
 //   <frame> mouse <dx> <dy>
+//   <frame> resize <width> <height>
+//   <frame> iconify
+//   <frame> restore
 // Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 N T R E W A S D SPACE
 // LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
 #include <cstdint>
@@ -32,7 +35,14 @@ struct FixedStepClock {
 
 // ---- Scripted input --------------------------------------------------------------------------
 
-enum class InputEventKind { KeyDown, KeyUp, MouseMove };
+enum class InputEventKind {
+    KeyDown,
+    KeyUp,
+    MouseMove,
+    Resize,   // set the window's size to (width, height)
+    Iconify,  // minimise the window
+    Restore,  // bring a minimised window back
+};
 
 struct InputEvent {
     int64_t frame = 0;
@@ -41,6 +51,8 @@ struct InputEvent {
     int mods = 0;     // GLFW modifier mask (KeyDown, KeyUp)
     double dx = 0.0;  // cursor motion in screen units (MouseMove)
     double dy = 0.0;
+    int width = 0;  // window size in screen coordinates (Resize)
+    int height = 0;
 };
 
 struct InputScriptProblem {
@@ -64,10 +76,11 @@ InputScript loadInputScript(const std::string& path);
 class InputPlayback {
 public:
     using KeyDelivery = std::function<void(int key, int action, int mods)>;
+    using WindowDelivery = std::function<void(const InputEvent& event)>;  // Resize, Iconify, Restore
 
     explicit InputPlayback(std::vector<InputEvent> events);
     // Applies every not yet applied event up to and including `frame`, in frame then file order.
-    void applyFrame(int64_t frame, const KeyDelivery& deliver);
+    void applyFrame(int64_t frame, const KeyDelivery& deliver, const WindowDelivery& deliverWindow = {});
     bool isKeyDown(int key) const { return heldKeys.count(key) != 0; }
     double cursorX() const { return x; }
     double cursorY() const { return y; }

@@ -174,25 +174,33 @@ bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgb
     return true;
 }
 
-bool writePresentedImagePng(const FrameCaptureSource& source, const std::string& path)
+CapturedFrame captureFrame(const FrameCaptureSource& source)
 {
-    const uint32_t width = source.extent.width;
-    const uint32_t height = source.extent.height;
-    if (source.image == VK_NULL_HANDLE || width == 0 || height == 0) {
+    CapturedFrame frame;
+    // unchecked: the game goes on; a lost device shows in the read-back's own calls.
+    vkQueueWaitIdle(source.queue);
+    frame.extent = source.extent;
+    frame.taken = readImageAsRgba(source, frame.rgba, frame.problem);
+    return frame;
+}
+
+bool writeCapturedFramePng(const CapturedFrame& frame, const std::string& path)
+{
+    if (!frame.taken && frame.problem.empty()) {
         tvrReport(kPrefixError,
                   "Frame capture: no frame was presented, so there is nothing to write to '" + path + "'");
         return false;
     }
-    std::vector<uint8_t> pixels;
-    std::string problem;
-    if (!readImageAsRgba(source, pixels, problem)) {
-        tvrReport(kPrefixError, "Frame capture: " + problem + "; nothing written to '" + path + "'");
+    if (!frame.taken) {
+        tvrReport(kPrefixError, "Frame capture: " + frame.problem + "; nothing written to '" + path + "'");
         return false;
     }
+    std::vector<uint8_t> pixels = frame.rgba;
     // The window has no use for alpha and some drivers leave junk in it: write it opaque.
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    if (stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, pixels.data(),
-                       static_cast<int>(width * 4)) == 0) {
+    const int width = static_cast<int>(frame.extent.width);
+    const int height = static_cast<int>(frame.extent.height);
+    if (stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) == 0) {
         tvrReport(kPrefixError, "Frame capture: could not write '" + path + "'");
         return false;
     }

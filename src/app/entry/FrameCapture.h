@@ -40,6 +40,17 @@ bool readBackToHost(const ReadbackDevice& device, VkDeviceSize byteCount,
 // The image as RGBA8, rows top to bottom, left in PRESENT_SRC again. Call with the queue idle.
 bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgba, std::string& problem);
 
-// Copies the image to host memory and writes an opaque RGBA PNG. Call with the device idle.
-// Reports what went wrong and returns false on any failure.
-bool writePresentedImagePng(const FrameCaptureSource& source, const std::string& path);
+// A frame's pixels, read after its commands were submitted and before it was presented: once
+// presented, the image belongs to the presentation engine and may not be read any more.
+struct CapturedFrame {
+    bool taken = false;  // false: nothing was captured (no frame drawn, or the read-back failed)
+    std::vector<uint8_t> rgba;
+    VkExtent2D extent = {0, 0};
+    std::string problem;  // why the read-back failed, when it did
+};
+
+// Waits for the queue to go idle, then reads the source image (submitted, not yet presented).
+CapturedFrame captureFrame(const FrameCaptureSource& source);
+// Writes the captured frame as an opaque RGBA PNG. Reports what went wrong (nothing captured, a
+// failed read-back, a file that cannot be written) and returns false on any failure.
+bool writeCapturedFramePng(const CapturedFrame& frame, const std::string& path);

@@ -82,7 +82,7 @@ void assembleGame(const GameContext& context)
     const WindowSettings& window = context.windowSettings;
     SceneRenderResources& scene = game.scene;
 
-    // 1. The physics world reads the movement and pick-up keys of this window.
+    // 1. The physics world knows the game's window (its keys come in through the per-frame snapshot).
     physicsEngine.window = context.window;
 
     // 2. The thirteen object pipelines.
@@ -174,8 +174,7 @@ void assembleGame(const GameContext& context)
     camera.fov = cameraSettings.fov;
     camera.nearPlane = cameraSettings.nearPlane;
     camera.farPlane = cameraSettings.farPlane;
-    camera.viewportHeight = static_cast<float>(window.height);
-    camera.viewportWidth = static_cast<float>(window.width);
+    resizeGame(context.extent);
 
     // 11. Keys.
     installKeyCallbacks(context.window);
@@ -273,3 +272,11 @@ void teardownGame()
     destroyScenePipelines(scene);
     destroyShadowMap(scene);
 }
+
+void resizeGame(VkExtent2D extent)
+{
+    camera.viewportHeight = static_cast<float>(extent.height);
+    camera.viewportWidth = static_cast<float>(extent.width);
+}
+
+void holdGameClock() { game.previousTime = static_cast<float>(seams::currentTime()); }

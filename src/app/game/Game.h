@@ -19,7 +19,7 @@ struct GameContext {
     VkDevice device = VK_NULL_HANDLE;
     VkQueue queue = VK_NULL_HANDLE;
     uint32_t queueFamilyIndex = 0;
-    VkExtent2D extent = {0, 0};
+    VkExtent2D extent = {0, 0};  // the swapchain's, which a full-screen window takes from the screen
     WindowSettings windowSettings;
     CameraSettings cameraSettings;
 };
@@ -33,3 +33,9 @@ void fillGameFrame();
 void submitGameShadowPass();
 void recordGame();
 void teardownGame();
+
+// The swapchain was renewed at another size: the camera's aspect follows it.
+void resizeGame(VkExtent2D extent);
+// For a frame in which the game does not run (a minimised window): the time that passes is not
+// the game's, so the next update does not see it as one long frame.
+void holdGameClock();

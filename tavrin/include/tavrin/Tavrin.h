@@ -42,9 +42,24 @@ const char** tvrListRequiredInstanceExtensions(uint32_t* count);
 // Validates the configuration (fatal exit with the first failure's message before anything is
 // created), then builds views, render pass, framebuffers, sync objects, the debug messenger
 // (skipped when the instance lacks debug utils), the built-in pipeline and the command pool.
+// `queue` must be queue 0 of `queueFamilyIndex`, the family the command pool is made for; the
+// configuration must hold one composition per swapchain image, in the swapchain's order.
 bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevice physicalDevice, VkDevice device,
-                      VkQueue queue, const TvrSwapchainConfig& config);
+                      VkQueue queue, const TvrSwapchainConfig& config, uint32_t queueFamilyIndex = 0);
 void tvrDestroyFramework();
+
+// True once the swapchain needs renewing (a window resized by the system, a display change):
+// set by an acquire that found it out of date, in which case no image was acquired and the frame
+// is skipped (nothing recorded, submitted or presented), or by a present that found it out of
+// date or suboptimal. The application then makes a new swapchain (and everything sized by it)
+// and hands it over with tvrRecreateSwapchain, which clears the flag.
+bool tvrSwapchainOutOfDate();
+// Takes over a new swapchain: waits for the device, rebuilds the image views, framebuffers,
+// per-image state and synchronisation objects for `config` (validated as tvrInitFramework does).
+// The render pass stays the same object while the attachment formats do, so pipelines and
+// anything else built for it stay valid; otherwise it is rebuilt and the pipelines with it.
+// Call while the old swapchain and its images still exist; destroy them afterwards.
+void tvrRecreateSwapchain(const TvrSwapchainConfig& config);
 
 // ---- Memory, buffers and images --------------------------------------------------------------
 
