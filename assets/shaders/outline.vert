@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Outline of a pickable animal: the mesh again, a little bigger, drawn right after the mesh
 // itself.
 //
@@ -14,17 +15,7 @@ layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
 layout(location = 3) in vec3 inColor;
 
-layout(std140, set = 0, binding = 0) uniform ModelBlock {
-    layout(offset = 0) vec4 tint;
-    layout(offset = 16) mat4 model;
-    layout(offset = 80) mat4 normalMatrix;
-    layout(offset = 144) mat4 viewProjection;
-    layout(offset = 208) vec4 cameraPosition;
-    layout(offset = 224) vec4 lightingFactors;
-    layout(offset = 240) int showNormals;
-    layout(offset = 244) int showTexCoords;
-    layout(offset = 256) mat4 lightSpace;
-} ub_model;
+#include "include/model_block.glsl"
 
 // In the mesh's own space, which for squirrels and (already scaled) static chickens is world
 // scale: a clear rim around a half-unit animal that does not swallow its shape.

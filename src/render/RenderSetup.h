@@ -72,6 +72,7 @@ VkPolygonMode polygonModeForIndex(int wireframeMode);
 VkCullModeFlags cullModeForIndex(int cullingMode);
 std::vector<VkDescriptorSetLayoutBinding> objectBindingList();
 std::vector<VkDescriptorSetLayoutBinding> skinnedBindingList();
+std::vector<VkDescriptorSetLayoutBinding> shadowBindingList();
 uint32_t countSceneMeshes(const SceneMeshCounts& counts);
 // Orthographic light looking straight down on the farm's raw (model-space) vertex bounds.
 glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes);

@@ -464,7 +464,7 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
             game.arguments(26, 3, "1 mouse 900 150\n19 down F5\n20 up F5\n", "shot.png");
         LiveGame live(game.tree.executable(), args, game.scratch / "output.txt");
         ASSERT_TRUE(live.waitForOutput("Chickens collected!", std::chrono::seconds(240))) << c.what;
-        std::ofstream(shaders / "texture_static_shadow.frag", std::ios::trunc) << c.source;
+        std::ofstream(shaders / "texture_shadow.frag", std::ios::trunc) << c.source;
         const GameRun run = live.finish(std::chrono::seconds(240));
 
         ASSERT_FALSE(run.timedOut) << c.what << "\n" << run.output;

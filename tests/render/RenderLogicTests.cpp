@@ -143,7 +143,8 @@ TEST(MeshRecords, MaterialAndSkeletonContents)
     const MaterialUniforms textured = makeMaterialUniforms(mesh, true);
     EXPECT_EQ(textured.baseColorFactor, mesh.baseColorFactor);
     EXPECT_EQ(textured.useTexture, 1);
-    EXPECT_THAT(textured.reserved, testing::ElementsAre(0, 0, 0));
+    EXPECT_THAT((std::vector<int32_t>{textured.reserved0, textured.reserved1, textured.reserved2}),
+                testing::ElementsAre(0, 0, 0));
     EXPECT_EQ(makeMaterialUniforms(mesh, false).useTexture, 0);
 
     // 20 joints fill the first 20 slots and leave 38 zero; more than 58 are cut at 58.
