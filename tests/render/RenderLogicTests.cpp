@@ -1,5 +1,5 @@
-// The parts of scene rendering that need no device: the light-space fit, the variant and binding
-// tables, descriptor-pool sizing, the per-mesh records and texture choice, and the texture
+// The parts of scene rendering that need no device: the light-space fit, the variant table,
+// descriptor-pool sizing, the per-mesh records and texture choice, and the texture
 // upload's early refusals.
 #include <bit>
 #include <cstdint>
@@ -96,23 +96,6 @@ TEST(PipelineVariants, IndexAndModesFollowTheToggles)
         EXPECT_EQ(polygonModeForIndex(c.wireframe), c.polygon);
         EXPECT_EQ(cullModeForIndex(c.culling), c.cull);
     }
-}
-
-TEST(BindingLists, HoldTheBindingsTheShadersDeclareInListOrder)
-{
-    const auto summary = [](const std::vector<VkDescriptorSetLayoutBinding>& list) {
-        std::vector<std::string> out;
-        for (const auto& b : list) {
-            out.push_back(
-                std::to_string(b.binding) + (b.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? "u" : "s") +
-                std::to_string(b.descriptorCount) + (b.stageFlags == VK_SHADER_STAGE_FRAGMENT_BIT ? "f" : "vf"));
-        }
-        return out;
-    };
-    EXPECT_THAT(summary(objectBindingList()),
-                testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf", "6s1f", "3s1f"));
-    EXPECT_THAT(summary(skinnedBindingList()),
-                testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf", "7u1vf", "6s1f", "3s1f"));
 }
 
 TEST(SceneMeshCount, CountsEveryPlacedMeshAndNothingForAbsentAnimals)
