@@ -319,6 +319,8 @@ int run(int argc, char** argv)
         if (playback) shieldLiveKeyEvents(window);
         glfwPollEvents();
         if (playback) applyScriptedInput(window, frame);
+        // A fatal error inside a key callback (a reload, the game's keys) waits until here.
+        tvrRaiseFatalErrorFromCallbacks();
 
         if (!updateGame()) {
             tvrAcquireNextFrame();

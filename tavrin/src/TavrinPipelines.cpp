@@ -199,10 +199,14 @@ VkPipeline currentPipelineFor(VkPipeline pipeline)
 
 void hotReloadKeyCallback(GLFWwindow*, int key, int scancode, int action, int modifiers)
 {
-    const TvrHotReloadKey& watched = tvrState().hotReloadKey;
-    // Exactly the watched modifiers: Shift+F5 is left to the game.
-    if (action == GLFW_RELEASE && key == watched.key && modifiers == watched.modifiers) tvrReloadKnownPipelines();
-    if (watched.previousCallback != nullptr) watched.previousCallback(watched.window, key, scancode, action, modifiers);
+    // The reload and the game's own callback both run inside GLFW's event poll.
+    tvrRunInsideCallback([&] {
+        const TvrHotReloadKey& watched = tvrState().hotReloadKey;
+        // Exactly the watched modifiers: Shift+F5 is left to the game.
+        if (action == GLFW_RELEASE && key == watched.key && modifiers == watched.modifiers) tvrReloadKnownPipelines();
+        if (watched.previousCallback != nullptr)
+            watched.previousCallback(watched.window, key, scancode, action, modifiers);
+    });
 }
 
 }  // namespace

@@ -436,20 +436,25 @@ TEST(Screenshots, RenderTogglesEachChangeTheLook)
     EXPECT_LT(shareOfSceneryPixels(plain, [](const uint8_t* p) { return p[2] <= 8; }), 0.5);
 }
 
-TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
+TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOrMissingOne)
 {
     SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
-        std::string source;
+        std::string file;                   // under assets/shaders
+        std::optional<std::string> source;  // none: the file is removed, as an editor saving by renaming does
         bool reloads;
+        std::string report;  // what the console says about it
     };
     const Case cases[] = {
-        {"solid magenta",
+        {"solid magenta", "texture_shadow.frag",
          "#version 450\nlayout(location = 0) out vec4 outColor;\n"
          "void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }\n",
-         true},
-        {"broken", "#version 450\nthis is not a shader\n", false},
+         true, "LOG:     Loading shader file from path["},
+        {"broken", "texture_shadow.frag", "#version 450\nthis is not a shader\n", false, "ERROR:   Failed to parse"},
+        // Every object shader includes the model block: the reload reads it again and fails.
+        {"broken include", "include/model_block.glsl", "this is not a block\n", false, "ERROR:   Failed to parse"},
+        {"missing", "texture_shadow.frag", std::nullopt, false, "ERROR:   Failed to load shader["},
     };
     for (const Case& c : cases) {
         TestGame game("game-reload", Window{128, 128});
@@ -464,7 +469,11 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
             game.arguments(26, 3, "1 mouse 900 150\n19 down F5\n20 up F5\n", "shot.png");
         LiveGame live(game.tree.executable(), args, game.scratch / "output.txt");
         ASSERT_TRUE(live.waitForOutput("Chickens collected!", std::chrono::seconds(240))) << c.what;
-        std::ofstream(shaders / "texture_shadow.frag", std::ios::trunc) << c.source;
+        if (c.source) {
+            std::ofstream(shaders / c.file, std::ios::trunc) << *c.source;
+        } else {
+            fs::remove(shaders / c.file);
+        }
         const GameRun run = live.finish(std::chrono::seconds(240));
 
         ASSERT_FALSE(run.timedOut) << c.what << "\n" << run.output;
@@ -472,6 +481,8 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
         EXPECT_NE(run.output.find("LOG:     About to hot-reload"), std::string::npos) << c.what << "\n" << run.output;
         EXPECT_TRUE(containsLines(run.output, {"Thank you for playing! :)"})) << c.what << "\n" << run.output;
         EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << c.what << "\n" << run.output;
+        const size_t reload = run.output.find("LOG:     About to hot-reload");
+        EXPECT_NE(run.output.find(c.report, reload), std::string::npos) << c.what << "\n" << run.output;
         const bool compileError = run.output.find("ERROR:   Failed to") != std::string::npos;
         EXPECT_EQ(compileError, !c.reloads) << c.what << "\n" << run.output;
         const RgbaImage image = game.image("shot.png");

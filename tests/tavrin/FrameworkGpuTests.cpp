@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 
 #include "VulkanTestContext.h"
 #include "tavrin/FrameworkFunctions.h"
 #include "tavrin/Geometry.h"
+#include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
 
 namespace {
@@ -535,6 +537,37 @@ TEST_F(TavrinGpu, HotReloadKeyReloadsOnPlainReleaseOnlyAndForwardsEveryEvent)
     tvrDisposeGraphicsPipeline(pipeline);
     gpu.tearDown();
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+namespace {
+
+void fatalKeyEvent(GLFWwindow*, int, int, int, int) { tvrFatalExit("fatal in the game's key callback"); }
+
+}  // namespace
+
+TEST_F(TavrinGpu, AFatalExitInsideTheKeyCallbackLeavesGlfwAloneUntilTheEventPollHasReturned)
+{
+    VulkanTestContext gpu({.depth = false});
+    glfwSetKeyCallback(gpu.window, fatalKeyEvent);
+    tvrWatchHotReloadKey(gpu.window, GLFW_KEY_F5, 0);
+    const GLFWkeyfun installed = glfwSetKeyCallback(gpu.window, nullptr);
+    glfwSetKeyCallback(gpu.window, installed);
+    EXPECT_EXIT(runExpectingFatalExit(
+                    [&] {
+                        installed(gpu.window, GLFW_KEY_F5, 42, GLFW_RELEASE, 0);  // as GLFW would call it
+                        // GLFW must still be up: terminating it inside its own callback is forbidden.
+                        glfwGetError(nullptr);
+                        glfwGetTime();
+                        if (glfwGetError(nullptr) != GLFW_NO_ERROR)
+                            throw std::runtime_error("GLFW was terminated inside its callback");
+                        tvrRaiseFatalErrorFromCallbacks();  // the frame loop, after glfwPollEvents
+                    },
+                    "fatal in the game's key callback",
+                    {"LOG:     About to hot-reload 0 known graphics pipelines...",
+                     "ERROR:   fatal in the game's key callback (in FrameworkGpuTests at line #"}),
+                testing::ExitedWithCode(0), "");
+    glfwSetKeyCallback(gpu.window, nullptr);
+    gpu.tearDown();
 }
 
 TEST_F(TavrinGpu, WithoutDepthAttachmentLaterDrawsWinWithDepthTheNearerOneDoes)
