@@ -501,8 +501,9 @@ glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes)
 
 // ---- Assembly steps ------------------------------------------------------------------------------
 
-void createScenePipelines(SceneRenderResources& scene)
+void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent)
 {
+    scene.extent = extent;
     scene.objectBindings = objectBindingList();
     scene.skinnedBindings = skinnedBindingList();
 

@@ -33,6 +33,7 @@ struct ShadowMapResources {
 struct SceneRenderResources {
     VkDevice device = VK_NULL_HANDLE;  // stored by the first create call that needs it
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkExtent2D extent = {0, 0};  // the framework's extent, which the object pipelines draw at
 
     std::vector<VkDescriptorSetLayoutBinding> objectBindings;   // static and outline pipelines
     std::vector<VkDescriptorSetLayoutBinding> skinnedBindings;  // skinned pipelines
@@ -78,7 +79,7 @@ uint32_t countSceneMeshes(const SceneMeshCounts& counts);
 glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes);
 
 // ---- Assembly steps, in order ------------------------------------------------------------------
-void createScenePipelines(SceneRenderResources& scene);
+void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent);
 void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device, uint32_t meshTotal);
 void createLightBuffers(SceneRenderResources& scene, VkDevice device, const std::vector<GeometryData>& farmMeshes);
 void createShadowMap(SceneRenderResources& scene, VkDevice device, VkPhysicalDevice physicalDevice);

@@ -20,7 +20,7 @@ UniformBlockContract modelBlock()
              CONTRACT_MEMBER(ModelUniforms, normalMatrix), CONTRACT_MEMBER(ModelUniforms, viewProjection),
              CONTRACT_MEMBER(ModelUniforms, cameraPosition), CONTRACT_MEMBER(ModelUniforms, lightingFactors),
              CONTRACT_MEMBER(ModelUniforms, showNormals), CONTRACT_MEMBER(ModelUniforms, showTexCoords),
-             CONTRACT_MEMBER(ModelUniforms, reserved0), CONTRACT_MEMBER(ModelUniforms, lightSpace),
+             CONTRACT_MEMBER(ModelUniforms, viewportSize), CONTRACT_MEMBER(ModelUniforms, lightSpace),
              CONTRACT_MEMBER(ModelUniforms, reserved1)}};
 }
 

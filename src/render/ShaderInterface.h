@@ -59,7 +59,7 @@ struct ModelUniforms {
     glm::vec4 lightingFactors;  // x ambient, y diffuse, z specular, w shininess
     int32_t showNormals;        // 1: colour the mesh by its normal
     int32_t showTexCoords;      // 1: colour the mesh by (u, v, 0)
-    int32_t reserved0[2];       // never written
+    glm::vec2 viewportSize;     // pixels of the framebuffer drawn into; the outline keeps its width on screen
     glm::mat4 lightSpace;       // the same light-space matrix as the shadow pass
     glm::mat4 reserved1;        // never written
 };
@@ -72,7 +72,7 @@ static_assert(offsetof(ModelUniforms, cameraPosition) == 208);
 static_assert(offsetof(ModelUniforms, lightingFactors) == 224);
 static_assert(offsetof(ModelUniforms, showNormals) == 240);
 static_assert(offsetof(ModelUniforms, showTexCoords) == 244);
-static_assert(offsetof(ModelUniforms, reserved0) == 248);
+static_assert(offsetof(ModelUniforms, viewportSize) == 248);
 static_assert(offsetof(ModelUniforms, lightSpace) == 256);
 static_assert(offsetof(ModelUniforms, reserved1) == 320);
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -389,6 +390,34 @@ TEST(Screenshots, CarriedChickenFillsTheMiddleOfTheViewWithItsOutline)
     const double outline = shareInRegion(image, 0.0, 0.0, 1.0, 1.0, isOutlineYellow);
     EXPECT_GT(outline, 0.002);
     EXPECT_LT(outline, 0.05) << "the outline is a rim, not a cover over the hen";
+}
+
+TEST(Screenshots, AFarAnimalStillShowsItsOutlineAsABrightShape)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // Seed 563 drops the only chicken at about (39.9, 6.4): 38 units straight ahead of the
+    // player's start at (2, 5), facing +x. By frame 80 the player has landed. The hen stands
+    // about 8 pixels tall at 800 x 800; her hull's own 0.03 units showed as 6 yellow pixels.
+    TestGame game("game-far", Window{800, 800, 1, 0, 0, 120.0f});
+    const GameRun run = game.play(80, 563, {}, "far.png");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const RgbaImage image = game.image("far.png");
+    ASSERT_GT(image.width, 0);
+
+    int count = 0, left = image.width, right = -1, top = image.height, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (isOutlineYellow(&image.pixels[(size_t(y) * image.width + x) * 4])) {
+                ++count;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    // A rim at least 2 pixels wide around her, in one place: a shape, not a few specks.
+    EXPECT_GE(count, 30);
+    EXPECT_GE(right - left + 1, 7);
+    EXPECT_GE(bottom - top + 1, 7);
+    EXPECT_LE(right - left + 1, 20) << "one animal, not a spread of yellow";
+    EXPECT_LE(bottom - top + 1, 20) << "one animal, not a spread of yellow";
 }
 
 TEST(Screenshots, RenderTogglesEachChangeTheLook)

@@ -10,7 +10,7 @@ layout(std140, set = 0, binding = 0) uniform ModelBlock {
     layout(offset = 224) vec4 lightingFactors;
     layout(offset = 240) int showNormals;
     layout(offset = 244) int showTexCoords;
-    layout(offset = 248) ivec2 reserved0;
+    layout(offset = 248) vec2 viewportSize;  // pixels
     layout(offset = 256) mat4 lightSpace;
     layout(offset = 320) mat4 reserved1;
 } ub_model;

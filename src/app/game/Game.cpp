@@ -175,7 +175,7 @@ void assembleGame(const GameContext& context)
     physicsEngine.window = context.window;
 
     // 2. The thirteen object pipelines.
-    createScenePipelines(scene);
+    createScenePipelines(scene, context.extent);
 
     // 3. Models. The farm and the squirrel share one record; each file keeps its own lists.
     game.staticModel.device = context.device;
