@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Outline of a pickable animal: the mesh again, a little bigger, drawn right after the mesh
 // itself.
 //
@@ -14,17 +15,7 @@ layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
 layout(location = 3) in vec3 inColor;
 
-layout(std140, set = 0, binding = 0) uniform ModelBlock {
-    layout(offset = 0) vec4 tint;
-    layout(offset = 16) mat4 model;
-    layout(offset = 80) mat4 normalMatrix;
-    layout(offset = 144) mat4 viewProjection;
-    layout(offset = 208) vec4 cameraPosition;
-    layout(offset = 224) vec4 lightingFactors;
-    layout(offset = 240) int showNormals;
-    layout(offset = 244) int showTexCoords;
-    layout(offset = 256) mat4 lightSpace;
-} ub_model;
+#include "include/model_block.glsl"
 
 // In the mesh's own space, which for squirrels and (already scaled) static chickens is world
 // scale: a clear rim around a half-unit animal that does not swallow its shape.
@@ -42,6 +33,18 @@ const vec3 kAnimalCentre = vec3(0.0, 0.25, 0.0);
 // behind it: the rims between parts disappear, the one against the distant background stays.
 const float kDepthPush = 0.12;
 
+// Far away the rim above would shrink below a pixel and the animal with it to a few dark dots.
+// On screen the hull therefore reaches at least this far beyond the mesh, in pixels of an
+// 800-pixel-high window (scaled with the window's height); close up its own width is larger
+// and this changes nothing.
+const float kMinimumWidthPixels = 2.0;
+const float kReferenceHeight = 800.0;
+
+vec2 pixelsOf(vec4 clip, vec2 halfViewport)
+{
+    return clip.xy / clip.w * halfViewport;
+}
+
 void main()
 {
     vec3 away = inPosition - kAnimalCentre;
@@ -51,5 +54,21 @@ void main()
     if (dot(lineOfSight, lineOfSight) > 1e-10) {
         world.xyz += normalize(lineOfSight) * kDepthPush;
     }
-    gl_Position = ub_model.viewProjection * world;
+    vec4 clip = ub_model.viewProjection * world;
+
+    // Outward on screen is away from where the animal's centre lands. Where the hull's own push
+    // falls short of the minimum there, the vertex moves out by the rest; the depth stays.
+    // (Arithmetic instead of branches on the viewport: see texture_shadow.frag on lavapipe.)
+    vec4 meshClip = ub_model.viewProjection * (ub_model.model * vec4(inPosition, 1.0));
+    vec4 centreClip = ub_model.viewProjection * (ub_model.model * vec4(kAnimalCentre, 1.0));
+    vec2 halfViewport = max(ub_model.viewportSize * 0.5, vec2(1.0));
+    float inFront = float(clip.w > 1e-4 && meshClip.w > 1e-4 && centreClip.w > 1e-4);
+    vec2 meshPixels = pixelsOf(meshClip, halfViewport) * inFront;
+    vec2 outward = meshPixels - pixelsOf(centreClip, halfViewport) * inFront;
+    vec2 outwardUnit = outward * inversesqrt(max(dot(outward, outward), 1e-6));
+    float minimum = kMinimumWidthPixels * ub_model.viewportSize.y / kReferenceHeight;
+    float reached = dot(pixelsOf(clip, halfViewport) * inFront - meshPixels, outwardUnit);
+    float shortfall = max(minimum - reached, 0.0) * inFront;
+    clip.xy += outwardUnit * shortfall / halfViewport * clip.w;
+    gl_Position = clip;
 }

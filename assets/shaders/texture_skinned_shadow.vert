@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Skinned meshes: the animated chickens. The joint matrices already carry the mesh's model
 // matrix (final = model × joint global × inverse bind), so the model matrix is not applied again.
 
@@ -11,37 +12,20 @@ layout(location = 5) in vec4 inJointWeights;
 
 const int kMaxJoints = 58;
 
-layout(std140, set = 0, binding = 0) uniform ModelBlock {
-    layout(offset = 0) vec4 tint;
-    layout(offset = 16) mat4 model;
-    layout(offset = 80) mat4 normalMatrix;
-    layout(offset = 144) mat4 viewProjection;
-    layout(offset = 208) vec4 cameraPosition;
-    layout(offset = 224) vec4 lightingFactors;
-    layout(offset = 240) int showNormals;
-    layout(offset = 244) int showTexCoords;
-    layout(offset = 256) mat4 lightSpace;
-} ub_model;
+#include "include/model_block.glsl"
 
 layout(std140, set = 0, binding = 5) uniform SkeletonBlock {
     mat4 finalJointMatrices[kMaxJoints];
 } ub_skeleton;
 
-layout(std140, set = 0, binding = 7) uniform ShadowMatrixBlock {
-    mat4 lightSpace;
-} ub_shadowMatrix;
+#define SHADOW_MATRIX_BINDING 7
+#include "include/farm_light_space.glsl"
 
 layout(location = 0) out vec3 outWorldPosition;
 layout(location = 1) out vec3 outNormal;
 layout(location = 2) out vec2 outTexCoord;
 layout(location = 3) out vec3 outColor;
 layout(location = 4) out vec4 outLightSpacePosition;
-
-// See texture_static_shadow.vert: world → farm model space is the farm's own half turn.
-vec4 lightSpacePosition(vec3 world)
-{
-    return ub_shadowMatrix.lightSpace * vec4(world.z, -world.y, world.x, 1.0);
-}
 
 mat4 jointMatrix(int index)
 {

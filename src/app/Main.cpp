@@ -174,6 +174,8 @@ int run(int argc, char** argv)
             glfwPollEvents();
             if (playback) applyScriptedInput(vulkan.window, frame);
         });
+        // A fatal error inside a key callback (a reload, the game's keys) waits until here.
+        tvrRaiseFatalErrorFromCallbacks();
         // ESC in this frame's events, or the frame limit, makes this frame the last one.
         const bool lastIteration = glfwWindowShouldClose(vulkan.window) || (frameLimit && frame + 1 >= *frameLimit);
 

@@ -235,14 +235,11 @@ void createShadowRenderPassAndFramebuffer(ShadowMapResources& shadow, VkDevice d
 void createShadowDescriptors(ShadowMapResources& shadow, VkDevice device, VkDescriptorPool pool,
                              VkBuffer shadowMatrixBuffer)
 {
-    const VkDescriptorSetLayoutBinding bindings[] = {
-        binding(kShadowBindingMatrix, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_VERTEX_BIT),
-        binding(kShadowBindingSampler, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT),
-    };
+    const std::vector<VkDescriptorSetLayoutBinding> bindings = shadowBindingList();
     VkDescriptorSetLayoutCreateInfo layoutInfo{};
     layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    layoutInfo.bindingCount = 2;
-    layoutInfo.pBindings = bindings;
+    layoutInfo.bindingCount = static_cast<uint32_t>(bindings.size());
+    layoutInfo.pBindings = bindings.data();
     // unchecked: the game goes on (without a layout the shadow pass only clears the map).
     vkCreateDescriptorSetLayout(device, &layoutInfo, nullptr, &shadow.descriptorSetLayout);
 
@@ -285,7 +282,7 @@ void createShadowDescriptors(ShadowMapResources& shadow, VkDevice device, VkDesc
 
 void createShadowShaderModule(ShadowMapResources& shadow, VkDevice device)
 {
-    const std::string path = findShaderFile("assets/shaders/shadow.vert.spv");
+    const std::string path = findShaderFile(kShadowVertexShaderSpirv);
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("Failed to open shader file!");
@@ -321,14 +318,14 @@ void createShadowPipeline(ShadowMapResources& shadow, VkDevice device)
     stage.module = shadow.shaderModule;
     stage.pName = "main";
 
-    VkVertexInputBindingDescription vertexBinding{0, 12, VK_VERTEX_INPUT_RATE_VERTEX};
-    VkVertexInputAttributeDescription vertexAttribute{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0};
+    const std::vector<VkVertexInputBindingDescription> vertexBinding = vertexBindings(kShadowVertexStreams);
+    const std::vector<VkVertexInputAttributeDescription> vertexAttribute = vertexAttributes(kShadowVertexStreams);
     VkPipelineVertexInputStateCreateInfo vertexInput{};
     vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-    vertexInput.vertexBindingDescriptionCount = 1;
-    vertexInput.pVertexBindingDescriptions = &vertexBinding;
-    vertexInput.vertexAttributeDescriptionCount = 1;
-    vertexInput.pVertexAttributeDescriptions = &vertexAttribute;
+    vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(vertexBinding.size());
+    vertexInput.pVertexBindingDescriptions = vertexBinding.data();
+    vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(vertexAttribute.size());
+    vertexInput.pVertexAttributeDescriptions = vertexAttribute.data();
 
     VkPipelineInputAssemblyStateCreateInfo inputAssembly{};
 
@@ -430,6 +427,14 @@ std::vector<VkDescriptorSetLayoutBinding> skinnedBindingList()
     };
 }
 
+std::vector<VkDescriptorSetLayoutBinding> shadowBindingList()
+{
+    return {
+        binding(kShadowBindingMatrix, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_VERTEX_BIT),
+        binding(kShadowBindingSampler, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT),
+    };
+}
+
 uint32_t countSceneMeshes(const SceneMeshCounts& counts)
 {
     const size_t chickens = static_cast<size_t>(std::max(counts.staticChickens, 0)) +
@@ -492,25 +497,26 @@ glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes)
 
 // ---- Assembly steps ------------------------------------------------------------------------------
 
-void createScenePipelines(SceneRenderResources& scene)
+void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent)
 {
+    scene.extent = extent;
     scene.objectBindings = objectBindingList();
     scene.skinnedBindings = skinnedBindingList();
 
-    scene.outlinePipeline = createObjectPipeline("assets/shaders/outline.vert", "assets/shaders/outline.frag", 4,
+    scene.outlinePipeline = createObjectPipeline(kOutlineVertexShader, kOutlineFragmentShader, kStaticVertexStreams,
                                                  VK_POLYGON_MODE_FILL, VK_CULL_MODE_BACK_BIT, scene.objectBindings);
     for (int polygon = 0; polygon < 2; ++polygon) {
         for (int cull = 0; cull < 3; ++cull) {
-            scene.staticPipelines[pipelineVariantIndex(polygon, cull)] = createObjectPipeline(
-                "assets/shaders/texture_static_shadow.vert", "assets/shaders/texture_static_shadow.frag", 4,
-                polygonModeForIndex(polygon), cullModeForIndex(cull), scene.objectBindings);
+            scene.staticPipelines[pipelineVariantIndex(polygon, cull)] =
+                createObjectPipeline(kStaticVertexShader, kObjectFragmentShader, kStaticVertexStreams,
+                                     polygonModeForIndex(polygon), cullModeForIndex(cull), scene.objectBindings);
         }
     }
     for (int polygon = 0; polygon < 2; ++polygon) {
         for (int cull = 0; cull < 3; ++cull) {
-            scene.skinnedPipelines[pipelineVariantIndex(polygon, cull)] = createObjectPipeline(
-                "assets/shaders/texture_skinned_shadow.vert", "assets/shaders/texture_skinned_shadow.frag", 6,
-                polygonModeForIndex(polygon), cullModeForIndex(cull), scene.skinnedBindings);
+            scene.skinnedPipelines[pipelineVariantIndex(polygon, cull)] =
+                createObjectPipeline(kSkinnedVertexShader, kObjectFragmentShader, kSkinnedVertexStreams,
+                                     polygonModeForIndex(polygon), cullModeForIndex(cull), scene.skinnedBindings);
         }
     }
 }

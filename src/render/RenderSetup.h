@@ -33,6 +33,7 @@ struct ShadowMapResources {
 struct SceneRenderResources {
     VkDevice device = VK_NULL_HANDLE;  // stored by the first create call that needs it
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkExtent2D extent = {0, 0};  // the swapchain's extent, which the object pipelines draw at (follows a resize)
 
     std::vector<VkDescriptorSetLayoutBinding> objectBindings;   // static and outline pipelines
     std::vector<VkDescriptorSetLayoutBinding> skinnedBindings;  // skinned pipelines
@@ -72,12 +73,13 @@ VkPolygonMode polygonModeForIndex(int wireframeMode);
 VkCullModeFlags cullModeForIndex(int cullingMode);
 std::vector<VkDescriptorSetLayoutBinding> objectBindingList();
 std::vector<VkDescriptorSetLayoutBinding> skinnedBindingList();
+std::vector<VkDescriptorSetLayoutBinding> shadowBindingList();
 uint32_t countSceneMeshes(const SceneMeshCounts& counts);
 // Orthographic light looking straight down on the farm's raw (model-space) vertex bounds.
 glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes);
 
 // ---- Assembly steps, in order ------------------------------------------------------------------
-void createScenePipelines(SceneRenderResources& scene);
+void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent);
 void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device, uint32_t meshTotal);
 void createLightBuffers(SceneRenderResources& scene, VkDevice device, const std::vector<GeometryData>& farmMeshes);
 void createShadowMap(SceneRenderResources& scene, VkDevice device, VkPhysicalDevice physicalDevice);

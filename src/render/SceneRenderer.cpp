@@ -29,7 +29,8 @@ void writeModelUniforms(ModelUniforms& uniforms, const glm::mat4& model, VkBuffe
 
 }  // namespace
 
-ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace)
+ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace,
+                                VkExtent2D viewport)
 {
     ModelUniforms uniforms;
     std::memset(&uniforms, 0, sizeof(uniforms));
@@ -41,6 +42,7 @@ ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles&
     uniforms.lightingFactors = kLightingFactors;
     uniforms.showNormals = toggles.showNormals ? 1 : 0;
     uniforms.showTexCoords = toggles.showTexCoords ? 1 : 0;
+    uniforms.viewportSize = glm::vec2(static_cast<float>(viewport.width), static_cast<float>(viewport.height));
     uniforms.lightSpace = lightSpace;
     return uniforms;
 }
@@ -111,7 +113,7 @@ void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, con
                        std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
                        ModelData& animatedModel)
 {
-    ModelUniforms uniforms = makeFrameUniforms(camera, toggles, scene.lightSpaceMatrix);
+    ModelUniforms uniforms = makeFrameUniforms(camera, toggles, scene.lightSpaceMatrix, scene.extent);
     const int32_t frameCounter = animationFrameCounter(t);
 
     for (ModelInstance& instance : animatedInstances) {

@@ -13,7 +13,8 @@ class CustomCamera;
 struct RenderToggles;
 
 // The frame's values shared by every mesh (model and normal matrix are per mesh).
-ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace);
+ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace,
+                                VkExtent2D viewport);
 // pose × T(0, 0.7, 0) × Rx(+90°) × S(0.1): stands the skinned chicken on its hull.
 glm::mat4 animatedChickenModelMatrix(const glm::mat4& pose);
 // trunc(t × 60): the animation only advances when this changes.

@@ -1,11 +1,22 @@
 #pragma once
-// What the C++ side and the shaders in assets/shaders agree on: binding numbers, vertex stream
-// locations and the uniform blocks. Every record here mirrors a std140 block; the static_asserts
-// stop the two sides from drifting apart. Change a block here and in the shaders together.
+// What the C++ side and the shaders in assets/shaders agree on: the shader files of each
+// pipeline, binding numbers, vertex stream locations and the uniform blocks. Every record here
+// mirrors a std140 block; the static_asserts keep each record's own layout fixed, and the
+// shader-contract test (tests/render) compiles the shaders and holds what they declare against
+// ShaderContract.h, which is built from this file. Change a block here and in the shaders together.
 #include <cstddef>
 #include <cstdint>
 
 #include <glm/glm.hpp>
+
+// ---- Shader files (found through the asset search) ----------------------------------------------
+inline constexpr const char* kOutlineVertexShader = "assets/shaders/outline.vert";
+inline constexpr const char* kOutlineFragmentShader = "assets/shaders/outline.frag";
+inline constexpr const char* kStaticVertexShader = "assets/shaders/texture_static_shadow.vert";
+inline constexpr const char* kSkinnedVertexShader = "assets/shaders/texture_skinned_shadow.vert";
+inline constexpr const char* kObjectFragmentShader = "assets/shaders/texture_shadow.frag";  // static and skinned
+inline constexpr const char* kShadowVertexShaderSource = "assets/shaders/shadow.vert";
+inline constexpr const char* kShadowVertexShaderSpirv = "assets/shaders/shadow.vert.spv";  // what the game loads
 
 // ---- Vertex streams: one buffer per attribute, binding number = location ----------------------
 inline constexpr uint32_t kLocationPosition = 0;      // vec3
@@ -14,6 +25,10 @@ inline constexpr uint32_t kLocationTexCoord = 2;      // vec2
 inline constexpr uint32_t kLocationColor = 3;         // vec3
 inline constexpr uint32_t kLocationJointIndices = 4;  // ivec4, skinned only
 inline constexpr uint32_t kLocationJointWeights = 5;  // vec4, skinned only
+
+inline constexpr uint32_t kStaticVertexStreams = 4;   // static meshes and outlines: position .. colour
+inline constexpr uint32_t kSkinnedVertexStreams = 6;  // skinned meshes: all of the above
+inline constexpr uint32_t kShadowVertexStreams = 1;   // the shadow pass: position only
 
 // ---- Descriptor set 0 of the object pipelines ------------------------------------------------
 inline constexpr uint32_t kBindingModel = 0;                // ModelUniforms
@@ -44,7 +59,7 @@ struct ModelUniforms {
     glm::vec4 lightingFactors;  // x ambient, y diffuse, z specular, w shininess
     int32_t showNormals;        // 1: colour the mesh by its normal
     int32_t showTexCoords;      // 1: colour the mesh by (u, v, 0)
-    int32_t reserved0[2];       // never written
+    glm::vec2 viewportSize;     // pixels of the framebuffer drawn into; the outline keeps its width on screen
     glm::mat4 lightSpace;       // the same light-space matrix as the shadow pass
     glm::mat4 reserved1;        // never written
 };
@@ -57,19 +72,23 @@ static_assert(offsetof(ModelUniforms, cameraPosition) == 208);
 static_assert(offsetof(ModelUniforms, lightingFactors) == 224);
 static_assert(offsetof(ModelUniforms, showNormals) == 240);
 static_assert(offsetof(ModelUniforms, showTexCoords) == 244);
-static_assert(offsetof(ModelUniforms, reserved0) == 248);
+static_assert(offsetof(ModelUniforms, viewportSize) == 248);
 static_assert(offsetof(ModelUniforms, lightSpace) == 256);
 static_assert(offsetof(ModelUniforms, reserved1) == 320);
 
 struct MaterialUniforms {
     glm::vec4 baseColorFactor;  // RGBA of the mesh's material
     int32_t useTexture;         // 1: multiply by the bound texture
-    int32_t reserved[3];        // zero
+    int32_t reserved0;          // zero; three ints, not an array, as std140 would pad each array
+    int32_t reserved1;          // element to 16 bytes in the shader's copy of the block
+    int32_t reserved2;
 };
 static_assert(sizeof(MaterialUniforms) == 32);
 static_assert(offsetof(MaterialUniforms, baseColorFactor) == 0);
 static_assert(offsetof(MaterialUniforms, useTexture) == 16);
-static_assert(offsetof(MaterialUniforms, reserved) == 20);
+static_assert(offsetof(MaterialUniforms, reserved0) == 20);
+static_assert(offsetof(MaterialUniforms, reserved1) == 24);
+static_assert(offsetof(MaterialUniforms, reserved2) == 28);
 
 struct SkeletonUniforms {
     glm::mat4 finalJointMatrices[kMaxSkeletonJoints];  // zero beyond the skeleton's joint count

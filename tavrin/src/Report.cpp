@@ -2,10 +2,18 @@
 
 #include <GLFW/glfw3.h>
 
+#include <exception>
 #include <iostream>
 #include <stdexcept>
 
 VkResult tvrLastCheckedResult = VK_SUCCESS;
+
+namespace {
+
+int callbackDepth = 0;                 // > 0 while a callback body runs
+std::exception_ptr fatalFromCallback;  // the first error a callback body raised, until raised again
+
+}  // namespace
 
 std::string tvrLocationSuffix(const std::source_location& where)
 {
@@ -23,8 +31,29 @@ void tvrReport(const char* prefix, std::string_view message, const std::source_l
 void tvrFatalExit(const std::string& message, const std::source_location& where)
 {
     tvrReport(kPrefixError, message, where);
-    glfwTerminate();
+    if (callbackDepth == 0) glfwTerminate();
     throw std::runtime_error(message);
+}
+
+void tvrRunInsideCallback(const std::function<void()>& body)
+{
+    if (fatalFromCallback) return;
+    ++callbackDepth;
+    try {
+        body();
+    } catch (...) {
+        fatalFromCallback = std::current_exception();
+    }
+    --callbackDepth;
+}
+
+void tvrRaiseFatalErrorFromCallbacks()
+{
+    if (!fatalFromCallback) return;
+    const std::exception_ptr error = fatalFromCallback;
+    fatalFromCallback = nullptr;
+    glfwTerminate();
+    std::rethrow_exception(error);
 }
 
 void tvrCheck(VkResult result, const std::source_location& where)

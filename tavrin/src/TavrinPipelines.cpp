@@ -3,14 +3,18 @@
 // Callers keep the handle they were first given for the whole run; after a reload the
 // replacement table maps it to the pipeline now in use, and the superseded one waits in the
 // deferred queue until no frame in flight can still be using it.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <GLFW/glfw3.h>
-#include <glslang/Include/glslang_c_interface.h>
-#include <glslang/Public/resource_limits_c.h>
+#include <glslang/Include/glslang_c_shader_types.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
 #include <vulkan/vulkan.hpp>
 
 #include "TavrinState.h"
@@ -56,77 +60,118 @@ std::string glslangStageName(glslang_stage_t stage)
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
-void printShaderFailure(const char* step, const std::string& name, const std::string& stageName,
-                        glslang_shader_t* shader)
+void printShaderFailure(const char* step, const std::string& name, const std::string& stageName, const char* log,
+                        const char* debugLog)
 {
     std::cout << "\nERROR:   Failed to " << step << " shader[" << name << "] of kind[" << stageName << "]"
-              << "\n         Log[" << orEmpty(glslang_shader_get_info_log(shader)) << "]"
-              << "\n         Debug-Log[" << orEmpty(glslang_shader_get_info_debug_log(shader)) << "]" << std::endl;
+              << "\n         Log[" << orEmpty(log) << "]"
+              << "\n         Debug-Log[" << orEmpty(debugLog) << "]" << std::endl;
 }
 
+// The whole file, or nothing when it cannot be opened (an editor that saves by renaming leaves a
+// moment without it).
+std::optional<std::string> readShaderText(const std::string& path)
+{
+    std::ifstream file(path);
+    if (!file.is_open()) return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Resolves `#include "name"` relative to the file that holds the directive, so a block shared by
+// several shaders is written once and an edit to it reaches every shader at the next reload. A
+// header that cannot be read, or one nested deeper than any real shader needs (a file including
+// itself), is refused; glslang then fails the preprocess step with the header's name in its log.
+class IncludeBesideIncluder : public glslang::TShader::Includer {
+public:
+    explicit IncludeBesideIncluder(bool fromFile) : fromFile(fromFile) {}
+
+    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override
+    {
+        if (!fromFile || depth > kMaxIncludeDepth) return nullptr;
+        const std::string path = (std::filesystem::path(includerName).parent_path() / headerName).string();
+        std::optional<std::string> text = readShaderText(path);
+        if (!text) return nullptr;
+        auto* kept = new std::string(std::move(*text));
+        return new IncludeResult(path, kept->data(), kept->size(), kept);
+    }
+
+    void releaseInclude(IncludeResult* result) override
+    {
+        if (result == nullptr) return;
+        delete static_cast<std::string*>(result->userData);
+        delete result;
+    }
+
+private:
+    static constexpr size_t kMaxIncludeDepth = 16;
+    bool fromFile;  // sources from memory have no place to resolve includes against
+};
+
 // GLSL to SPIR-V for Vulkan 1.1; empty when the source does not compile (already reported).
+// `name` is the file's path for a source read from a file: its includes are resolved beside it.
 std::vector<uint32_t> compileStage(const std::string& source, VkShaderStageFlagBits vulkanStage,
-                                   const std::string& name)
+                                   const std::string& name, bool fromFile)
 {
     const glslang_stage_t stage = glslangStageOf(vulkanStage);
     const std::string stageName = glslangStageName(stage);
+    // glslang's C stage enumeration mirrors its C++ one value for value.
+    const EShLanguage language = static_cast<EShLanguage>(stage);
+    const TBuiltInResource* resources = GetDefaultResources();
+    constexpr int kDefaultVersion = 100;
 
-    glslang_input_t input{};
-    input.language = GLSLANG_SOURCE_GLSL;
-    input.stage = stage;
-    input.client = GLSLANG_CLIENT_VULKAN;
-    input.client_version = GLSLANG_TARGET_VULKAN_1_1;
-    input.target_language = GLSLANG_TARGET_SPV;
-    input.target_language_version = GLSLANG_TARGET_SPV_1_3;
-    input.code = source.c_str();
-    input.default_version = 100;
-    input.default_profile = GLSLANG_NO_PROFILE;
-    input.force_default_version_and_profile = false;
-    input.forward_compatible = false;
-    input.messages = GLSLANG_MSG_DEFAULT_BIT;
-    input.resource = glslang_default_resource();
+    glslang::TShader shader(language);
+    const char* text = source.c_str();
+    const char* sourceName = name.c_str();
+    shader.setStringsWithLengthsAndNames(&text, nullptr, &sourceName, 1);
+    shader.setEnvInput(glslang::EShSourceGlsl, language, glslang::EShClientVulkan, kDefaultVersion);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_1);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_3);
 
-    glslang_shader_t* shader = glslang_shader_create(&input);
-    if (!glslang_shader_preprocess(shader, &input)) {
-        printShaderFailure("preprocess", name, stageName, shader);
-        glslang_shader_delete(shader);
+    IncludeBesideIncluder includer(fromFile);
+    std::string preprocessed;
+    if (!shader.preprocess(resources, kDefaultVersion, ENoProfile, false, false, EShMsgDefault, &preprocessed,
+                           includer)) {
+        printShaderFailure("preprocess", name, stageName, shader.getInfoLog(), shader.getInfoDebugLog());
         return {};
     }
-    if (!glslang_shader_parse(shader, &input)) {
-        printShaderFailure("parse", name, stageName, shader);
-        glslang_shader_delete(shader);
+    const char* preprocessedText = preprocessed.c_str();
+    shader.setStringsWithLengthsAndNames(&preprocessedText, nullptr, &sourceName, 1);
+    if (!shader.parse(resources, kDefaultVersion, false, EShMsgDefault)) {
+        printShaderFailure("parse", name, stageName, shader.getInfoLog(), shader.getInfoDebugLog());
         return {};
     }
-    glslang_program_t* program = glslang_program_create();
-    glslang_program_add_shader(program, shader);
-    if (!glslang_program_link(program, GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT)) {
-        printShaderFailure("link", name, stageName, shader);
-        glslang_program_delete(program);
-        glslang_shader_delete(shader);
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules))) {
+        printShaderFailure("link", name, stageName, shader.getInfoLog(), shader.getInfoDebugLog());
         return {};
     }
-    glslang_program_SPIRV_generate(program, stage);
-    const char* messages = glslang_program_SPIRV_get_messages(program);
-    if (messages != nullptr && messages[0] != '\0') {
+    std::vector<uint32_t> words;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(*program.getIntermediate(language), words, &logger);
+    const std::string messages = logger.getAllMessages();
+    if (!messages.empty()) {
         std::cout << messages;
         std::cout << "\nINFO:    Got messages for shader[" << name << " of kind[" << stageName << "]"
                   << "\n         Message[" << messages << "]" << std::endl;
     }
-    std::vector<uint32_t> words(glslang_program_SPIRV_get_size(program));
-    if (!words.empty()) glslang_program_SPIRV_get(program, words.data());
-    glslang_program_delete(program);
-    glslang_shader_delete(shader);
     return words;
 }
 
-std::string loadShaderFile(const char* path)
+// A file that cannot be read is reported the way a shader that does not compile is, so a reload
+// keeps the pipeline it has and creation fails as it would for a broken shader.
+std::optional<std::string> loadShaderFile(const char* path, const std::string& stageName)
 {
-    std::ifstream file(path);
-    if (!file.is_open()) tvrFatalExit(std::string("Unable to load file[") + path + "].");
+    std::optional<std::string> text = readShaderText(path);
+    if (!text) {
+        const std::string log = std::string("Unable to load file[") + path + "].";
+        printShaderFailure("load", path, stageName, log.c_str(), nullptr);
+        return std::nullopt;
+    }
     tvrReport(kPrefixLog, std::string("Loading shader file from path[") + path + "]...");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return text;
 }
 
 vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkShaderStageFlagBits stage)
@@ -134,8 +179,11 @@ vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkSh
     const std::string name =
         fromMemory ? (stage == VK_SHADER_STAGE_VERTEX_BIT ? "vertex shader from memory" : "fragment shader from memory")
                    : std::string(shader);
-    const std::string source = fromMemory ? std::string(shader) : loadShaderFile(shader);
-    const std::vector<uint32_t> words = compileStage(source, stage, name);
+    const std::optional<std::string> source = fromMemory
+                                                  ? std::optional<std::string>(shader)
+                                                  : loadShaderFile(shader, glslangStageName(glslangStageOf(stage)));
+    if (!source) return {};
+    const std::vector<uint32_t> words = compileStage(*source, stage, name, !fromMemory);
     if (words.empty()) return {};
     vk::ShaderModuleCreateInfo info;
     info.setCode(words);
@@ -151,16 +199,20 @@ VkPipeline currentPipelineFor(VkPipeline pipeline)
 
 void hotReloadKeyCallback(GLFWwindow*, int key, int scancode, int action, int modifiers)
 {
-    const TvrHotReloadKey& watched = tvrState().hotReloadKey;
-    // Exactly the watched modifiers: Shift+F5 is left to the game.
-    if (action == GLFW_RELEASE && key == watched.key && modifiers == watched.modifiers) tvrReloadKnownPipelines();
-    if (watched.previousCallback != nullptr) watched.previousCallback(watched.window, key, scancode, action, modifiers);
+    // The reload and the game's own callback both run inside GLFW's event poll.
+    tvrRunInsideCallback([&] {
+        const TvrHotReloadKey& watched = tvrState().hotReloadKey;
+        // Exactly the watched modifiers: Shift+F5 is left to the game.
+        if (action == GLFW_RELEASE && key == watched.key && modifiers == watched.modifiers) tvrReloadKnownPipelines();
+        if (watched.previousCallback != nullptr)
+            watched.previousCallback(watched.window, key, scancode, action, modifiers);
+    });
 }
 
 }  // namespace
 
-void tvrInitShaderCompiler() { glslang_initialize_process(); }
-void tvrFinalizeShaderCompiler() { glslang_finalize_process(); }
+void tvrInitShaderCompiler() { glslang::InitializeProcess(); }
+void tvrFinalizeShaderCompiler() { glslang::FinalizeProcess(); }
 
 VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory)
 {

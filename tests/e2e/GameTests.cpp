@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -393,6 +394,34 @@ TEST(Screenshots, CarriedChickenFillsTheMiddleOfTheViewWithItsOutline)
     EXPECT_LT(outline, 0.05) << "the outline is a rim, not a cover over the hen";
 }
 
+TEST(Screenshots, AFarAnimalStillShowsItsOutlineAsABrightShape)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // Seed 563 drops the only chicken at about (39.9, 6.4): 38 units straight ahead of the
+    // player's start at (2, 5), facing +x. By frame 80 the player has landed. The hen stands
+    // about 8 pixels tall at 800 x 800; her hull's own 0.03 units showed as 6 yellow pixels.
+    TestGame game("game-far", Window{800, 800, 1, 0, 0, 120.0f});
+    const GameRun run = game.play(80, 563, {}, "far.png");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const RgbaImage image = game.image("far.png");
+    ASSERT_GT(image.width, 0);
+
+    int count = 0, left = image.width, right = -1, top = image.height, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (isOutlineYellow(&image.pixels[(size_t(y) * image.width + x) * 4])) {
+                ++count;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    // A rim at least 2 pixels wide around her, in one place: a shape, not a few specks.
+    EXPECT_GE(count, 30);
+    EXPECT_GE(right - left + 1, 7);
+    EXPECT_GE(bottom - top + 1, 7);
+    EXPECT_LE(right - left + 1, 20) << "one animal, not a spread of yellow";
+    EXPECT_LE(bottom - top + 1, 20) << "one animal, not a spread of yellow";
+}
+
 TEST(Screenshots, RenderTogglesEachChangeTheLook)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -438,20 +467,25 @@ TEST(Screenshots, RenderTogglesEachChangeTheLook)
     EXPECT_LT(shareOfSceneryPixels(plain, [](const uint8_t* p) { return p[2] <= 8; }), 0.5);
 }
 
-TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
+TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOrMissingOne)
 {
     SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
-        std::string source;
+        std::string file;                   // under assets/shaders
+        std::optional<std::string> source;  // none: the file is removed, as an editor saving by renaming does
         bool reloads;
+        std::string report;  // what the console says about it
     };
     const Case cases[] = {
-        {"solid magenta",
+        {"solid magenta", "texture_shadow.frag",
          "#version 450\nlayout(location = 0) out vec4 outColor;\n"
          "void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }\n",
-         true},
-        {"broken", "#version 450\nthis is not a shader\n", false},
+         true, "LOG:     Loading shader file from path["},
+        {"broken", "texture_shadow.frag", "#version 450\nthis is not a shader\n", false, "ERROR:   Failed to parse"},
+        // Every object shader includes the model block: the reload reads it again and fails.
+        {"broken include", "include/model_block.glsl", "this is not a block\n", false, "ERROR:   Failed to parse"},
+        {"missing", "texture_shadow.frag", std::nullopt, false, "ERROR:   Failed to load shader["},
     };
     for (const Case& c : cases) {
         TestGame game("game-reload", Window{128, 128});
@@ -466,7 +500,11 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
             game.arguments(26, 3, "1 mouse 900 150\n19 down F5\n20 up F5\n", "shot.png");
         LiveGame live(game.tree.executable(), args, game.scratch / "output.txt");
         ASSERT_TRUE(live.waitForOutput("Chickens collected!", std::chrono::seconds(240))) << c.what;
-        std::ofstream(shaders / "texture_static_shadow.frag", std::ios::trunc) << c.source;
+        if (c.source) {
+            std::ofstream(shaders / c.file, std::ios::trunc) << *c.source;
+        } else {
+            fs::remove(shaders / c.file);
+        }
         const GameRun run = live.finish(std::chrono::seconds(240));
 
         ASSERT_FALSE(run.timedOut) << c.what << "\n" << run.output;
@@ -474,6 +512,8 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOne)
         EXPECT_NE(run.output.find("LOG:     About to hot-reload"), std::string::npos) << c.what << "\n" << run.output;
         EXPECT_TRUE(containsLines(run.output, {"Thank you for playing! :)"})) << c.what << "\n" << run.output;
         EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << c.what << "\n" << run.output;
+        const size_t reload = run.output.find("LOG:     About to hot-reload");
+        EXPECT_NE(run.output.find(c.report, reload), std::string::npos) << c.what << "\n" << run.output;
         const bool compileError = run.output.find("ERROR:   Failed to") != std::string::npos;
         EXPECT_EQ(compileError, !c.reloads) << c.what << "\n" << run.output;
         const RgbaImage image = game.image("shot.png");

@@ -289,7 +289,7 @@ protected:
         animatedMeshes = {skinned};
 
         // The game's assembly order.
-        createScenePipelines(scene);
+        createScenePipelines(scene, {gpu->options.width, gpu->options.height});
         createDescriptorPoolAndLayouts(
             scene, gpu->device,
             countSceneMeshes(

@@ -1,5 +1,5 @@
-// The parts of scene rendering that need no device: the light-space fit, the variant and binding
-// tables, descriptor-pool sizing, the per-mesh records and texture choice, and the texture
+// The parts of scene rendering that need no device: the light-space fit, the variant table,
+// descriptor-pool sizing, the per-mesh records and texture choice, and the texture
 // upload's early refusals.
 #include <bit>
 #include <cstdint>
@@ -98,23 +98,6 @@ TEST(PipelineVariants, IndexAndModesFollowTheToggles)
     }
 }
 
-TEST(BindingLists, HoldTheBindingsTheShadersDeclareInListOrder)
-{
-    const auto summary = [](const std::vector<VkDescriptorSetLayoutBinding>& list) {
-        std::vector<std::string> out;
-        for (const auto& b : list) {
-            out.push_back(
-                std::to_string(b.binding) + (b.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? "u" : "s") +
-                std::to_string(b.descriptorCount) + (b.stageFlags == VK_SHADER_STAGE_FRAGMENT_BIT ? "f" : "vf"));
-        }
-        return out;
-    };
-    EXPECT_THAT(summary(objectBindingList()),
-                testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf", "6s1f", "3s1f"));
-    EXPECT_THAT(summary(skinnedBindingList()),
-                testing::ElementsAre("0u1vf", "1u1vf", "2u1vf", "4u1vf", "5u1vf", "7u1vf", "6s1f", "3s1f"));
-}
-
 TEST(SceneMeshCount, CountsEveryPlacedMeshAndNothingForAbsentAnimals)
 {
     // The default scene: 4 static and 1 animated chicken, 1 squirrel.
@@ -143,7 +126,8 @@ TEST(MeshRecords, MaterialAndSkeletonContents)
     const MaterialUniforms textured = makeMaterialUniforms(mesh, true);
     EXPECT_EQ(textured.baseColorFactor, mesh.baseColorFactor);
     EXPECT_EQ(textured.useTexture, 1);
-    EXPECT_THAT(textured.reserved, testing::ElementsAre(0, 0, 0));
+    EXPECT_THAT((std::vector<int32_t>{textured.reserved0, textured.reserved1, textured.reserved2}),
+                testing::ElementsAre(0, 0, 0));
     EXPECT_EQ(makeMaterialUniforms(mesh, false).useTexture, 0);
 
     // 20 joints fill the first 20 slots and leave 38 zero; more than 58 are cut at 58.

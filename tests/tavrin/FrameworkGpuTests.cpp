@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 
 #include "VulkanTestContext.h"
 #include "tavrin/FrameworkFunctions.h"
 #include "tavrin/Geometry.h"
+#include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
 
 namespace {
@@ -95,10 +97,12 @@ public:
     void removeAll() const { std::filesystem::remove_all(path_); }
     std::string write(const std::string& name, const std::string& text) const
     {
-        const std::string file = (path_ / name).string();
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
-        return file;
+        return file.string();
     }
+    void remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
 
 private:
     std::filesystem::path path_;
@@ -385,6 +389,77 @@ TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFra
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }
 
+TEST_F(TavrinGpu, IncludesResolveBesideTheIncludingFileAndAReloadThatCannotReadAFileKeepsThePipeline)
+{
+    VulkanTestContext gpu({.depth = false});
+    ShaderFolder folder;
+    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    // The nested include names its neighbour in parts/, not a file beside the shader.
+    const std::string fragmentPath = folder.write("shared.frag", "#version 450\n"
+                                                                 "#extension GL_GOOGLE_include_directive : require\n"
+                                                                 "#include \"parts/colour.glsl\"\n"
+                                                                 "layout(location = 0) out vec4 color;\n"
+                                                                 "void main() { color = colour(); }\n");
+    folder.write("parts/colour.glsl", "#include \"tone.glsl\"\nvec4 colour() { return tone(); }\n");
+    const auto writeTone = [&](const Rgba& c) {
+        folder.write("parts/tone.glsl", "vec4 tone() { return vec4(" + std::to_string(c.r / 255.0f) + ", " +
+                                            std::to_string(c.g / 255.0f) + ", " + std::to_string(c.b / 255.0f) +
+                                            ", 1.0); }\n");
+    };
+    writeTone(kRed);
+    testing::internal::CaptureStdout();
+    const VkPipeline pipeline =
+        tvrCreateGraphicsPipeline(positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str()));
+    testing::internal::GetCapturedStdout();
+    const VkBuffer triangle = screenTriangle(0.5f);
+    EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipeline, triangle); }), gpu), kRed);
+
+    // An edit to an included file reaches the pipeline at the next reload.
+    writeTone(kGreen);
+    testing::internal::CaptureStdout();
+    tvrReloadKnownPipelines();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tvrPendingPipelineDestructionCount(), 1u);
+    EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipeline, triangle); }), gpu), kGreen);
+
+    // A missing include and a missing shader file (an editor saving by renaming) are reported as
+    // a shader that does not compile is; the green pipeline keeps drawing.
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> report;
+    };
+    const Case cases[] = {
+        {"missing include",
+         "parts/tone.glsl",
+         {"\nERROR:   Failed to preprocess shader[" + fragmentPath + "] of kind[GLSLANG_STAGE_FRAGMENT]\n         Log[",
+          "tone.glsl"}},
+        {"missing shader file",
+         "shared.frag",
+         {"\nERROR:   Failed to load shader[" + fragmentPath +
+          "] of kind[GLSLANG_STAGE_FRAGMENT]\n         Log[Unable to "
+          "load file[" +
+          fragmentPath + "].]\n         Debug-Log[]\n"}},
+    };
+    for (const Case& c : cases) {
+        folder.remove(c.file);
+        const size_t pendingBefore = tvrPendingPipelineDestructionCount();
+        testing::internal::CaptureStdout();
+        tvrReloadKnownPipelines();
+        const std::string output = testing::internal::GetCapturedStdout();
+        for (const std::string& piece : c.report)
+            EXPECT_NE(output.find(piece), std::string::npos) << c.what << "\n" << output;
+        EXPECT_EQ(tvrPendingPipelineDestructionCount(), pendingBefore) << c.what;
+        EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipeline, triangle); }), gpu), kGreen) << c.what;
+    }
+
+    vkDeviceWaitIdle(gpu.device);
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
+    tvrDisposeGraphicsPipeline(pipeline);
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
 TEST_F(TavrinGpu, PipelinesStillWaitingForRetirementAreDestroyedWithTheFramework)
 {
     VulkanTestContext gpu({.depth = false});
@@ -462,6 +537,37 @@ TEST_F(TavrinGpu, HotReloadKeyReloadsOnPlainReleaseOnlyAndForwardsEveryEvent)
     tvrDisposeGraphicsPipeline(pipeline);
     gpu.tearDown();
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+namespace {
+
+void fatalKeyEvent(GLFWwindow*, int, int, int, int) { tvrFatalExit("fatal in the game's key callback"); }
+
+}  // namespace
+
+TEST_F(TavrinGpu, AFatalExitInsideTheKeyCallbackLeavesGlfwAloneUntilTheEventPollHasReturned)
+{
+    VulkanTestContext gpu({.depth = false});
+    glfwSetKeyCallback(gpu.window, fatalKeyEvent);
+    tvrWatchHotReloadKey(gpu.window, GLFW_KEY_F5, 0);
+    const GLFWkeyfun installed = glfwSetKeyCallback(gpu.window, nullptr);
+    glfwSetKeyCallback(gpu.window, installed);
+    EXPECT_EXIT(runExpectingFatalExit(
+                    [&] {
+                        installed(gpu.window, GLFW_KEY_F5, 42, GLFW_RELEASE, 0);  // as GLFW would call it
+                        // GLFW must still be up: terminating it inside its own callback is forbidden.
+                        glfwGetError(nullptr);
+                        glfwGetTime();
+                        if (glfwGetError(nullptr) != GLFW_NO_ERROR)
+                            throw std::runtime_error("GLFW was terminated inside its callback");
+                        tvrRaiseFatalErrorFromCallbacks();  // the frame loop, after glfwPollEvents
+                    },
+                    "fatal in the game's key callback",
+                    {"LOG:     About to hot-reload 0 known graphics pipelines...",
+                     "ERROR:   fatal in the game's key callback (in FrameworkGpuTests at line #"}),
+                testing::ExitedWithCode(0), "");
+    glfwSetKeyCallback(gpu.window, nullptr);
+    gpu.tearDown();
 }
 
 TEST_F(TavrinGpu, WithoutDepthAttachmentLaterDrawsWinWithDepthTheNearerOneDoes)

@@ -55,3 +55,33 @@ TEST(Reporting, FatalExitThrowsTheBareMessage)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("ERROR:   Something went badly (in ReportTests at line #", 0), 0u);
 }
+
+TEST(Reporting, AFatalExitInsideACallbackWaitsUntilTheFrameLoopRaisesIt)
+{
+    int bodiesRun = 0;
+    testing::internal::CaptureStdout();
+    const int line = __LINE__ + 1;
+    tvrRunInsideCallback([&] { ++bodiesRun, tvrFatalExit("broken inside"); });
+    // The game is on its way out: later events in the same poll do nothing.
+    tvrRunInsideCallback([&] { ++bodiesRun; });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bodiesRun, 1);
+    EXPECT_EQ(out, "ERROR:   broken inside (in ReportTests at line #" + std::to_string(line) + ")\n")
+        << "the line is printed at once";
+
+    try {
+        tvrRaiseFatalErrorFromCallbacks();
+        ADD_FAILURE() << "nothing was raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "broken inside");
+    }
+    EXPECT_NO_THROW(tvrRaiseFatalErrorFromCallbacks()) << "raised once";
+
+    // Errors from elsewhere (Vulkan-Hpp's result exceptions) wait the same way, as they are.
+    tvrRunInsideCallback([&] {
+        ++bodiesRun;
+        throw std::logic_error("from elsewhere");
+    });
+    EXPECT_EQ(bodiesRun, 2);
+    EXPECT_THROW(tvrRaiseFatalErrorFromCallbacks(), std::logic_error);
+}

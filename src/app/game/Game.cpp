@@ -86,7 +86,7 @@ void assembleGame(const GameContext& context)
     physicsEngine.window = context.window;
 
     // 2. The thirteen object pipelines.
-    createScenePipelines(scene);
+    createScenePipelines(scene, context.extent);
 
     // 3. Models. The farm and the squirrel share one record; each file keeps its own lists.
     game.staticModel.device = context.device;
@@ -275,6 +275,8 @@ void teardownGame()
 
 void resizeGame(VkExtent2D extent)
 {
+    // The outline's minimum width is measured in pixels of this extent.
+    game.scene.extent = extent;
     camera.viewportHeight = static_cast<float>(extent.height);
     camera.viewportWidth = static_cast<float>(extent.width);
 }

@@ -5,6 +5,7 @@
 // start-up reports, ends with a location suffix " (in <file base name> at line #<n>)" that
 // points at the reporting statement. The location is taken at the call site through
 // std::source_location, so helpers never have to pass __FILE__/__LINE__ by hand.
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -28,6 +29,15 @@ void tvrReport(const char* prefix, std::string_view message,
 // bare message. Nothing in the game catches it; tests catch it to check the message.
 [[noreturn]] void tvrFatalExit(const std::string& message,
                                const std::source_location& where = std::source_location::current());
+
+// GLFW forbids glfwTerminate inside its callbacks, and an exception must not unwind through its C
+// frames. A callback therefore runs its body through tvrRunInsideCallback: a fatal exit in there
+// prints its ERROR line at once but leaves GLFW alone, and the error waits for the frame loop to
+// call tvrRaiseFatalErrorFromCallbacks once the event poll has returned. While one waits, later
+// callback bodies are skipped: the game is on its way out.
+void tvrRunInsideCallback(const std::function<void()>& body);
+// With an error waiting: glfwTerminate, then the error is thrown again. Otherwise nothing.
+void tvrRaiseFatalErrorFromCallbacks();
 
 // Check-and-continue: a negative result prints
 // "ERROR:   Vulkan operation was not successful with error code <name><suffix>" and returns;

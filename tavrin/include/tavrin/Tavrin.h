@@ -93,6 +93,9 @@ struct TvrPipelineDescription {
     bool alphaBlending = false;
 };
 
+// A shader file may `#include "path"` (with GL_GOOGLE_include_directive), resolved relative to
+// the including file and read again at every reload. A file that cannot be read or does not
+// compile is reported; creation then exits fatally, a reload keeps the pipeline it has.
 VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory = false);
 void tvrDisposeGraphicsPipeline(VkPipeline pipeline);
 // Both follow hot-reload replacements: always pass the handle tvrCreateGraphicsPipeline returned.

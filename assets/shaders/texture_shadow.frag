@@ -1,6 +1,8 @@
 #version 450
-// Lit, textured and shadowed surface: base colour × texture × vertex colour under the sun
-// (directional, casting the farm's shadows) and one attenuated point light.
+#extension GL_GOOGLE_include_directive : require
+// Lit, textured and shadowed surface of every static and skinned mesh: base colour × texture ×
+// vertex colour under the sun (directional, casting the farm's shadows) and one attenuated point
+// light.
 
 layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec3 inNormal;
@@ -8,17 +10,7 @@ layout(location = 2) in vec2 inTexCoord;
 layout(location = 3) in vec3 inColor;
 layout(location = 4) in vec4 inLightSpacePosition;
 
-layout(std140, set = 0, binding = 0) uniform ModelBlock {
-    layout(offset = 0) vec4 tint;
-    layout(offset = 16) mat4 model;
-    layout(offset = 80) mat4 normalMatrix;
-    layout(offset = 144) mat4 viewProjection;
-    layout(offset = 208) vec4 cameraPosition;
-    layout(offset = 224) vec4 lightingFactors;
-    layout(offset = 240) int showNormals;
-    layout(offset = 244) int showTexCoords;
-    layout(offset = 256) mat4 lightSpace;
-} ub_model;
+#include "include/model_block.glsl"
 
 layout(std140, set = 0, binding = 1) uniform DirLightBlock {
     vec4 color;
@@ -36,13 +28,16 @@ layout(set = 0, binding = 3) uniform sampler2D meshTexture;
 layout(std140, set = 0, binding = 4) uniform MaterialBlock {
     vec4 baseColorFactor;
     int useTexture;
+    int reserved0;
+    int reserved1;
+    int reserved2;
 } ub_material;
 
 layout(set = 0, binding = 6) uniform sampler2D shadowMap;
 
 layout(location = 0) out vec4 outColor;
 
-const float kShadowFloor = 0.01;  // the shadow pass's floor, as in shadow.vert
+#include "include/shadow_floor.glsl"
 
 // 1 where the sun reaches the point, 0 in full shadow; bilinear over the 2 x 2 nearest texels
 // softens the edge at the price of one gather.
@@ -58,11 +53,10 @@ float sunVisibility(float nDotL)
     // far below the height of anything that casts a shadow, so nothing floats off its shadow.
     float slope = sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05);
     float bias = 0.0007 + min(0.0015 * slope, 0.01);
-    // The shadow pass stored depth divided by the depth of its floor just above the ground (see
-    // shadow.vert). Points at or below the floor compare against the cleared 1.0 and stay sunlit
-    // unless something above them was drawn.
-    float floorDepth = (ub_model.lightSpace * vec4(0.0, kShadowFloor, 0.0, 1.0)).z;
-    float depth = (ndc.z - bias) / floorDepth;
+    // The shadow pass stored depth divided by the depth of its floor just above the ground.
+    // Points at or below the floor compare against the cleared 1.0 and stay sunlit unless
+    // something above them was drawn.
+    float depth = (ndc.z - bias) / shadowFloorDepth(ub_model.lightSpace);
 
     vec2 size = vec2(textureSize(shadowMap, 0));
     vec2 texel = uv * size - 0.5;
