@@ -19,6 +19,7 @@
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
 
+#include "app/game/GameSounds.h"
 #include "app/game/Input.h"
 #include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
@@ -273,6 +274,9 @@ void assembleGame(const GameContext& context)
     recordShadowCommandBuffer(scene, game.staticInstances);
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
 
+    // 13. Sound: the device, the sounds, the ambience and the animals' voices.
+    startGameSounds(window.volume, game.staticInstances, game.animatedInstances);
+
     game.stats.assemblyEnd = Clock::now();
 }
 
@@ -325,6 +329,9 @@ bool updateGame()
         // Not flushed: the count line that follows in this frame flushes both.
         std::cout << countdownLine(step.countdownSeconds);
     }
+
+    // 7. The frame's sounds, the round's end and ticks included.
+    playFrameSounds(dt, step);
 
     if (!stats.path.empty()) {
         stats.updateEnd = Clock::now();
@@ -381,6 +388,9 @@ void recordGame()
 void teardownGame()
 {
     SceneRenderResources& scene = game.scene;
+
+    // 0. Sound went up last, so it goes down first.
+    stopGameSounds();
 
     // 1. Layouts and the pool (which takes every descriptor set with it).
     destroyDescriptorPoolAndLayouts(scene);
