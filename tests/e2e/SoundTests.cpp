@@ -129,7 +129,7 @@ TEST(Sound, PickUpDropAndTheRoundsEndSoundInTheirFrames)
     SKIP_WITHOUT_DISPLAY();
     SoundGame game("sound-play", kRoundTime, "0.8");
     // The run goes on for a while after the round's end, so its sound is recorded before the game closes.
-    const GameRun run = game.play(kRoundEndFrame + 100, kPickUpAndDropScript, game.recorded());
+    const GameRun run = game.play(kRoundEndFrame + 200, kPickUpAndDropScript, game.recorded());
     ASSERT_FALSE(run.timedOut) << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("OpenAL reported"), std::string::npos) << "an OpenAL error at start-up or shutdown\n"
@@ -160,9 +160,10 @@ TEST(Sound, PickUpDropAndTheRoundsEndSoundInTheirFrames)
     std::string error;
     ASSERT_TRUE(readRecording(game.recording(), recording, error)) << error;
     ASSERT_EQ(recording.sampleRate, kRate);
-    // The backend mixes a little ahead of the moment a sound starts (tens of milliseconds here)
-    // and, when the machine starves its thread, catches up later: a sound then lands earlier in
-    // the file than its logged time. Hence a window reaching further back than forward.
+    // The backend writes whole blocks by its own clock: a sound lands at the start of the block
+    // being mixed when it started, tens of milliseconds before its logged time, and further
+    // before it when a busy machine made the backend fall behind and catch up. Hence a window
+    // reaching further back than forward.
     const std::vector<float> heard = recording.mono();
     const auto sampleAt = [](double seconds) { return size_t(std::max(0.0, seconds) * kRate); };
     const double earlier = 0.75, later = 0.25;
