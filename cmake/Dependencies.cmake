@@ -9,6 +9,8 @@ find_package(glslang REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(TinyGLTF REQUIRED)
 find_package(Bullet REQUIRED)
+# OpenAL Soft (libopenal-dev); CMake's FindOpenAL gives the OpenAL::OpenAL target.
+find_package(OpenAL REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(INIREADER REQUIRED IMPORTED_TARGET INIReader)
 

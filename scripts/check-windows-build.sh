@@ -17,6 +17,8 @@ sources=(
   src/settings/CommandLine.cpp
   src/settings/Settings.cpp
   src/camera/CustomCamera.cpp
+  src/audio/WavFile.cpp
+  src/audio/AudioEngine.cpp
 )
 
 work="$(mktemp -d /tmp/henwarden-wincheck.XXXXXX)"
@@ -26,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 # the Windows runtime's), so only the platform-neutral header-only libraries are offered, each
 # through its own link in a private include folder.
 mkdir -p "$work/include"
-for neutral in vulkan vk_video glm GLFW INIReader.h ini.h; do
+for neutral in vulkan vk_video glm GLFW INIReader.h ini.h AL; do
   if [ -e "/usr/include/$neutral" ]; then
     ln -s "/usr/include/$neutral" "$work/include/$neutral"
   fi

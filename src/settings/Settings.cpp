@@ -4,7 +4,9 @@
 
 #include <INIReader.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -44,6 +46,13 @@ public:
     }
 };
 
+// Out-of-range volumes are clamped; "nan" converts as a number but means nothing as a loudness.
+float clampVolume(float volume, float fallback)
+{
+    if (std::isnan(volume)) return fallback;
+    return std::clamp(volume, 0.0f, 1.0f);
+}
+
 }  // namespace
 
 WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
@@ -59,6 +68,7 @@ WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std
     settings.animatedChickens = file.getInt("window", "animated_chickens", defaults.animatedChickens);
     settings.squirrels = file.getInt("window", "squirrels", defaults.squirrels);
     settings.time = file.getFloat("window", "time", defaults.time);
+    settings.volume = clampVolume(file.getFloat("window", "volume", defaults.volume), defaults.volume);
     return settings;
 }
 

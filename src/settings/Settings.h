@@ -13,6 +13,7 @@ struct WindowSettings {
     int animatedChickens = 1;          // chickens that play the walk cycle
     int squirrels = 1;                 // squirrels walking towards the pen
     float time = 120.0f;               // length of a round, seconds
+    float volume = 0.8f;               // master volume, 0 (no sound device opened) to 1; clamped into that range
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -43,7 +43,7 @@ GameTree::GameTree(const fs::path& binary, const std::string& name)
     std::ofstream(rootDirectory / "CMakeLists.txt") << "# marks the root of a test's game tree\n";
     fs::copy_file(binary, executablePath, fs::copy_options::overwrite_existing);
     fs::create_directories(rootDirectory / "assets" / "settings");
-    for (const char* shared : {"models", "shaders"})
+    for (const char* shared : {"models", "shaders", "sounds"})
         fs::create_directory_symlink(repositoryRoot() / "assets" / shared, rootDirectory / "assets" / shared);
 }
 
@@ -58,6 +58,8 @@ void GameTree::writeFile(const std::string& relativePath, const std::string& con
 {
     const fs::path path = rootDirectory / relativePath;
     fs::create_directories(path.parent_path());
+    // Never write through a link into the repository's own assets.
+    if (fs::is_symlink(path)) fs::remove(path);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << contents;
     if (!file) throw std::runtime_error("cannot write " + path.string());

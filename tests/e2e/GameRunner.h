@@ -30,8 +30,9 @@ struct RgbaImage {
 // A copy of the game the settings of which a test chooses. The window settings path is fixed,
 // so the tree is laid out like the repository: root/CMakeLists.txt (an empty marker that stops
 // the asset search), root/<binary> (a copy: the game finds itself through /proc/self/exe,
-// which resolves links), root/assets/models and root/assets/shaders linked to the real ones,
-// and root/assets/settings holding only what the test writes. Removed again on destruction.
+// which resolves links), root/assets/models, root/assets/shaders and root/assets/sounds linked
+// to the real ones, and root/assets/settings holding only what the test writes. Removed again on
+// destruction.
 class GameTree {
 public:
     GameTree(const std::filesystem::path& binary, const std::string& name);

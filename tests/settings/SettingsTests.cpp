@@ -26,7 +26,8 @@ std::string describe(const AnySettings& any)
         return "window " + std::to_string(w->width) + "x" + std::to_string(w->height) +
                " fullscreen=" + std::to_string(w->fullscreen) + " title='" + w->title +
                "' chickens=" + std::to_string(w->staticChickens) + "+" + std::to_string(w->animatedChickens) +
-               " squirrels=" + std::to_string(w->squirrels) + " time=" + std::to_string(w->time);
+               " squirrels=" + std::to_string(w->squirrels) + " time=" + std::to_string(w->time) +
+               " volume=" + std::to_string(w->volume);
     if (const auto* c = std::get_if<CameraSettings>(&any))
         return "camera fov=" + std::to_string(c->fov) + " near=" + std::to_string(c->nearPlane) +
                " far=" + std::to_string(c->farPlane) + " yaw=" + std::to_string(c->yaw) +
@@ -62,6 +63,13 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
         {"[window]\nfullscreen = 2\n", WindowSettings{}},
         {"[Window]\nWidth = 1024\n", with<WindowSettings>([](auto& s) { s.width = 1024; })},
         {"[window]\ntime = 90.5\n", with<WindowSettings>([](auto& s) { s.time = 90.5f; })},
+        // The volume is clamped into [0, 1]; what is no number keeps the default.
+        {"[window]\nvolume = 0.25\n", with<WindowSettings>([](auto& s) { s.volume = 0.25f; })},
+        {"[window]\nvolume = 0\n", with<WindowSettings>([](auto& s) { s.volume = 0.0f; })},
+        {"[window]\nvolume = 3\n", with<WindowSettings>([](auto& s) { s.volume = 1.0f; })},
+        {"[window]\nvolume = -0.5\n", with<WindowSettings>([](auto& s) { s.volume = 0.0f; })},
+        {"[window]\nvolume = loud\n", WindowSettings{}},
+        {"[window]\nvolume = nan\n", WindowSettings{}},
         // A key in another section belongs to that section only.
         {"[camera]\nwidth = 1024\n", WindowSettings{}},
         // Bad lines are skipped silently; the lines around them still count.

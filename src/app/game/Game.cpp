@@ -14,6 +14,7 @@
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
 
+#include "app/game/GameSounds.h"
 #include "app/game/Input.h"
 #include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
@@ -182,6 +183,9 @@ void assembleGame(const GameContext& context)
     // 12. The shadow pass never changes, so it is recorded once.
     recordShadowCommandBuffer(scene, game.staticInstances);
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
+
+    // 13. Sound: the device, the sounds, the ambience and the animals' voices.
+    startGameSounds(window.volume, game.staticInstances, game.animatedInstances);
 }
 
 bool updateGame()
@@ -223,6 +227,9 @@ bool updateGame()
         // Not flushed: the count line that follows in this frame flushes both.
         std::cout << countdownLine(step.countdownSeconds);
     }
+
+    // 7. The frame's sounds, the round's end and ticks included.
+    playFrameSounds(dt, step);
     return ended;
 }
 
@@ -253,6 +260,9 @@ void recordGame()
 void teardownGame()
 {
     SceneRenderResources& scene = game.scene;
+
+    // 0. Sound went up last, so it goes down first.
+    stopGameSounds();
 
     // 1. Layouts and the pool (which takes every descriptor set with it).
     destroyDescriptorPoolAndLayouts(scene);
