@@ -13,8 +13,10 @@ const btVector3 kDown(0.0f, 1.0f, 0.0f);
 
 // Collide-and-slide rarely needs more than a wall and a corner; more passes only add jitter.
 constexpr int kMaxSlideIterations = 4;
-// Hits this close together (world units) count as the same contact, e.g. the two triangles that
-// share the edge of a step: the more walkable one decides.
+// Hits this close together (world units) count as the same contact, e.g. the triangles on both
+// sides of an edge. The face the capsule really touched decides over one touched only on its edge
+// (a rail's side over the edge of its top); between two edges, such as a step's, the more
+// walkable one does.
 constexpr btScalar kTieDistance = 1e-3f;
 // A contact whose normal leans further than this from the touched triangle's own normal is on
 // the triangle's edge or corner (a post's vertical edge), not on its face. Sweep normals on a
@@ -99,6 +101,13 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         : self(self), ignored(ignored), direction(motion.normalized()), tie(kTieDistance / motion.length())
     {}
 
+    // Of two hits on the same contact, whether the new one should decide.
+    bool betterTie(const btVector3& walk, bool atEdge) const
+    {
+        if (atEdge != bestAtEdge) return !atEdge;
+        return walk.dot(kUp) > bestWalkNormal.dot(kUp);
+    }
+
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -126,7 +135,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
         const btScalar fraction = result.m_hitFraction;
         bool take = !found || fraction < bestFraction - tie;
-        if (!take && fraction <= bestFraction + tie) take = walk.dot(kUp) > bestWalkNormal.dot(kUp);
+        if (!take && fraction <= bestFraction + tie) take = betterTie(walk, atEdge);
         if (take) {
             bestNormal = normal;
             bestWalkNormal = walk;

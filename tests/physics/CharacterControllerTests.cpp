@@ -238,11 +238,19 @@ TEST_F(Player, SlidesAlongAWallItWalksInto)
     engine.releaseMeshActor(wall);
 }
 
-// A fence whose rails face the capsule at x = 1, as the farm builds them: square posts standing
-// proud of the rails, so a capsule sliding along the rails meets each post's corner.
+// A fence whose rails face the capsule at x = 1, as the farm builds its boundary: five rails with
+// gaps between them, and square posts standing proud of the rails, so a capsule sliding along
+// meets each post's corner.
+void appendRails(GeometryData& mesh, glm::vec2 lowXZ, glm::vec2 highXZ)
+{
+    for (float top : {0.5f, 0.98f, 1.46f, 1.94f, 2.42f})
+        appendMesh(mesh, worldBox({lowXZ.x, -top, lowXZ.y}, {highXZ.x, 0.14f - top, highXZ.y}));
+}
+
 GeometryData fenceAlongZ()
 {
-    GeometryData mesh = worldBox({1.0f, -2.5f, -30}, {1.08f, -0.3f, 30});  // the rails, as one board
+    GeometryData mesh;
+    appendRails(mesh, {1.0f, -30}, {1.08f, 30});
     for (float z = -30; z <= 30; z += 2.0f)
         appendMesh(mesh, worldBox({0.93f, -2.6f, z - 0.11f}, {1.15f, 0, z + 0.11f}));
     return mesh;
@@ -260,7 +268,7 @@ GeometryData rowOfPostsAlongZ()
 GeometryData fenceCorner()
 {
     GeometryData mesh = fenceAlongZ();
-    appendMesh(mesh, worldBox({-30, -2.5f, 2.92f}, {1.08f, -0.3f, 3.0f}));
+    appendRails(mesh, {-30, 2.92f}, {1.08f, 3.0f});
     appendMesh(mesh, worldBox({0.93f, -2.6f, 2.85f}, {1.15f, 0, 3.07f}));
     return mesh;
 }
