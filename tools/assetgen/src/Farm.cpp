@@ -184,13 +184,19 @@ public:
         addShape(meshes[m], extrudeShape(outline, 0.0f, glm::length(b - a)), frame);
     }
 
-    // A square post standing on the ground at `at`, its pyramid cap's tip at `height`.
+    // A square post standing on the ground at `at`, its pyramid cap's tip at `height`. One closed
+    // solid: a flat top hidden under the cap would still be there to rest on for the physics.
     void cappedPost(Material m, glm::vec2 at, float width, float height)
     {
-        const float h = width / 2.0f, capTop = height, capBase = height - h * std::tan(glm::radians(kFenceTopDegrees));
-        box(m, {at.x - h, 0.0f, at.y - h}, {at.x + h, capBase, at.y + h});
-        addShape(meshes[m], prismShape(4, h * std::sqrt(2.0f), 0.0f, capBase, capTop, glm::radians(45.0f)),
-                 T(at.x, 0.0f, at.y));
+        const float corner = width / 2.0f * std::sqrt(2.0f), phase = glm::radians(45.0f);
+        const float capBase = height - width / 2.0f * std::tan(glm::radians(kFenceTopDegrees));
+        // prismShape lists the sides, then the top face if any, then the bottom face.
+        Shape post = prismShape(4, corner, corner, 0.0f, capBase, phase);
+        post.erase(post.begin() + 4);
+        Shape cap = prismShape(4, corner, 0.0f, capBase, height, phase);
+        cap.pop_back();
+        post.insert(post.end(), cap.begin(), cap.end());
+        addShape(meshes[m], post, T(at.x, 0.0f, at.y));
     }
 
     // Posts from a to b (ground points, y ignored) joined by rails whose ridges are at the given
