@@ -13,9 +13,15 @@ const btVector3 kDown(0.0f, 1.0f, 0.0f);
 
 // Collide-and-slide rarely needs more than a wall and a corner; more passes only add jitter.
 constexpr int kMaxSlideIterations = 4;
-// Hits this close together (world units) count as the same contact, e.g. the two triangles that
-// share the edge of a step: the more walkable one decides.
+// Hits this close together (world units) count as the same contact, e.g. the triangles on both
+// sides of an edge. The face the capsule really touched decides over one touched only on its edge
+// (a rail's side over the edge of its top); between two edges, such as a step's, the more
+// walkable one does.
 constexpr btScalar kTieDistance = 1e-3f;
+// A contact whose normal leans further than this from the touched triangle's own normal is on
+// the triangle's edge or corner (a post's vertical edge), not on its face. Sweep normals on a
+// face agree with it to a small fraction of a degree.
+const btScalar kEdgeCosine = std::cos(btScalar(5.0f) * SIMD_RADS_PER_DEG);
 
 btVector3 toBt(const glm::dvec3& v) { return btVector3(btScalar(v.x), btScalar(v.y), btScalar(v.z)); }
 glm::dvec3 toGlm(const btVector3& v) { return glm::dvec3(v.x(), v.y(), v.z()); }
@@ -65,7 +71,16 @@ struct CharacterController::Hit {
     btScalar fraction = 1.0f;
     btVector3 normal{0, 0, 0};      // contact normal, from the obstacle towards the capsule
     btVector3 walkNormal{0, 0, 0};  // the surface's own normal where known, else the contact normal
+    bool atEdge = false;            // touched an edge or corner of a triangle rather than its face
     const btCollisionObject* object = nullptr;
+};
+
+// The walls one sideways move touched, for the next move (see wallNormal in the header).
+struct CharacterController::SideContacts {
+    btVector3 wall{0, 0, 0};         // horizontal normal of the face most opposed to the walk
+    btScalar wallOpposition = 0.0f;  // that normal · the walk's direction; negative once a wall is seen
+    bool touched = false;            // anything at all, edges included
+    void noteWall(const btVector3& normal, const btVector3& walk);
 };
 
 namespace {
@@ -79,11 +94,19 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btScalar bestFraction = 1.0f;
     btVector3 bestNormal{0, 0, 0};
     btVector3 bestWalkNormal{0, 0, 0};
+    bool bestAtEdge = false;
     const btCollisionObject* bestObject = nullptr;
 
     SweepCallback(const btCollisionObject* self, const btCollisionObject* ignored, const btVector3& motion)
         : self(self), ignored(ignored), direction(motion.normalized()), tie(kTieDistance / motion.length())
     {}
+
+    // Of two hits on the same contact, whether the new one should decide.
+    bool betterTie(const btVector3& walk, bool atEdge) const
+    {
+        if (atEdge != bestAtEdge) return !atEdge;
+        return walk.dot(kUp) > bestWalkNormal.dot(kUp);
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
@@ -104,14 +127,19 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         if (normal.dot(direction) > -1e-4f) return m_closestHitFraction;
 
         btVector3 walk = normal;
-        if (triangleNormal(result, walk) && walk.dot(normal) < 0) walk = -walk;
+        bool atEdge = false;
+        if (triangleNormal(result, walk)) {
+            if (walk.dot(normal) < 0) walk = -walk;
+            atEdge = walk.dot(normal) < kEdgeCosine;
+        }
 
         const btScalar fraction = result.m_hitFraction;
         bool take = !found || fraction < bestFraction - tie;
-        if (!take && fraction <= bestFraction + tie) take = walk.dot(kUp) > bestWalkNormal.dot(kUp);
+        if (!take && fraction <= bestFraction + tie) take = betterTie(walk, atEdge);
         if (take) {
             bestNormal = normal;
             bestWalkNormal = walk;
+            bestAtEdge = atEdge;
             bestObject = result.m_hitCollisionObject;
         }
         bestFraction = found ? std::min(bestFraction, fraction) : fraction;
@@ -168,6 +196,7 @@ void CharacterController::setPosition(const glm::dvec3& position)
 {
     centre = toBt(position);
     grounded = false;
+    wallNormal.setZero();
     syncBody();
     // A teleport, not a motion: the capsule must not hit animals with the speed of the jump.
     body->setInterpolationWorldTransform(body->getWorldTransform());
@@ -210,6 +239,7 @@ bool CharacterController::sweep(const btVector3& from, const btVector3& to, Hit&
     hit.fraction = callback.bestFraction;
     hit.normal = callback.bestNormal;
     hit.walkNormal = callback.bestWalkNormal;
+    hit.atEdge = callback.bestAtEdge;
     hit.object = callback.bestObject;
     return true;
 }
@@ -231,7 +261,17 @@ float CharacterController::moveVertical(btVector3& at, float distance, const btV
     return moved;
 }
 
-uint32_t CharacterController::slide(btVector3& at, btVector3 motion, float minDistance, btScalar highestClimbY) const
+void CharacterController::SideContacts::noteWall(const btVector3& normal, const btVector3& walk)
+{
+    const btScalar opposition = normal.dot(walk.normalized());
+    if (opposition < wallOpposition) {
+        wall = normal;
+        wallOpposition = opposition;
+    }
+}
+
+uint32_t CharacterController::slide(btVector3& at, btVector3 motion, const btVector3& walk, float minDistance,
+                                    btScalar highestClimbY, bool roundEdges, SideContacts& contacts) const
 {
     uint32_t flags = 0;
     const btVector3 intended = motion;
@@ -249,8 +289,10 @@ uint32_t CharacterController::slide(btVector3& at, btVector3 motion, float minDi
         }
         const btScalar travelled = std::clamp(hit.fraction * reach - settings.contactOffset, btScalar(0), length);
         at += direction * travelled;
+        contacts.touched = true;
 
         btVector3 normal = hit.normal;
+        bool rounding = false;
         // Where the capsule touched: its support point against the contact normal. A walkable
         // surface touched higher than a step above where the move started is still a wall, or
         // the rounded bottom would ride up ledges taller than the step height.
@@ -263,11 +305,19 @@ uint32_t CharacterController::slide(btVector3& at, btVector3 motion, float minDi
             normal.setY(0.0f);
             if (normal.length2() < 1e-8f) break;
             normal.normalize();
+            if (hit.atEdge) {
+                // A post's edge: go round it, or stop here when only pressing into the wall.
+                if (!roundEdges) break;
+                rounding = true;
+            } else {
+                contacts.noteWall(normal, walk);
+            }
         }
         btVector3 remaining = direction * (length - travelled);
         remaining -= normal * remaining.dot(normal);
-        // Never turn back against the intended motion: that is what makes corners jitter.
-        if (remaining.dot(intended) <= 0.0f) break;
+        // Never turn back against the walk: that is what makes corners jitter. Going round an
+        // edge may lead away from the wall, as long as it still goes the way this motion went.
+        if (remaining.dot(rounding ? intended : walk) <= 0.0f) break;
         motion = remaining;
     }
     return flags;
@@ -287,6 +337,7 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
     // contact offset off its surface, so the offset has no part in it.
     const btScalar highestClimbY = start.y() + settings.height * 0.5f + settings.radius - settings.stepOffset;
 
+    SideContacts contacts;
     auto attempt = [&](float step, btVector3& at, Hit& groundHit, bool& touchedGround) {
         uint32_t flags = 0;
         at = start;
@@ -296,8 +347,19 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
         ceiling.object = nullptr;
         const float risen = moveVertical(at, upDistance, kUp, &ceiling);
         if (ceiling.object != nullptr && risen < upDistance) flags |= kCollisionUp;
-        // Sideways at the raised height.
-        if (movesSideways) flags |= slide(at, side, minDistance, highestClimbY);
+        // Sideways at the raised height: along the wall slid along last time, then the rest of
+        // the walk pushes towards it (stopping at the first thing it meets).
+        contacts = SideContacts{};
+        if (movesSideways) {
+            btVector3 along = side, into(0.0f, 0.0f, 0.0f);
+            if (side.dot(wallNormal) < 0.0f) {
+                into = wallNormal * side.dot(wallNormal);
+                along = side - into;
+            }
+            flags |= slide(at, along, side, minDistance, highestClimbY, true, contacts);
+            if (into.length2() > SIMD_EPSILON * SIMD_EPSILON)
+                flags |= slide(at, into, side, minDistance, highestClimbY, false, contacts);
+        }
         // Down: the fall plus whatever of the step was actually climbed.
         const float downDistance = fall + std::min(step, risen);
         groundHit.object = nullptr;
@@ -323,6 +385,13 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
 
     centre = at;
     grounded = (flags & kCollisionDown) != 0 && touchedGround && isWalkable(groundHit.walkNormal);
+    if (movesSideways) {
+        // Only edges touched: rounding a post keeps the wall it stands in; nothing: no wall.
+        if (contacts.wallOpposition < 0.0f)
+            wallNormal = contacts.wall;
+        else if (!contacts.touched)
+            wallNormal.setZero();
+    }
     syncBody();
     return flags;
 }

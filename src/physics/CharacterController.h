@@ -56,6 +56,7 @@ public:
 
 private:
     struct Hit;
+    struct SideContacts;
     btDiscreteDynamicsWorld& world;
     CharacterControllerDesc settings;
     std::unique_ptr<btCapsuleShape> shape;
@@ -63,11 +64,17 @@ private:
     std::unique_ptr<btRigidBody> body;
     btVector3 centre;
     bool grounded = false;
+    // The wall the last sideways move slid along: horizontal, pointing away from it; zero when
+    // none. The next move goes along it first and then pushes into it, so that going round a
+    // post standing proud of the wall is never mistaken for turning back.
+    btVector3 wallNormal{0.0f, 0.0f, 0.0f};
     const btCollisionObject* ignoredObject = nullptr;
 
     bool sweep(const btVector3& from, const btVector3& to, Hit& hit) const;
     float moveVertical(btVector3& at, float distance, const btVector3& direction, Hit* lastHit) const;
-    uint32_t slide(btVector3& at, btVector3 motion, float minDistance, btScalar highestClimbY) const;
+    // Collide-and-slide of `motion`, part of the sideways `walk`; edges are gone round or stop it.
+    uint32_t slide(btVector3& at, btVector3 motion, const btVector3& walk, float minDistance, btScalar highestClimbY,
+                   bool roundEdges, SideContacts& contacts) const;
     btScalar contactY(const btVector3& centreAtHit, const btVector3& normal) const;
     bool isWalkable(const btVector3& normal) const;
     void syncBody();

@@ -15,6 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "camera/CustomCamera.h"
+#include "physics/EdgeTipping.h"
 #include "platform/Seams.h"
 #include "tavrin/Report.h"
 
@@ -86,12 +87,15 @@ glm::mat4 toMat4(const btTransform& transform)
 
 // Bullet calls this for contacts of bodies flagged CF_CUSTOM_MATERIAL_CALLBACK (the farm's
 // triangle meshes): it bends contact normals at internal edges so bodies sliding across two
-// triangles do not bump on the seam. Either side may be the mesh; the helper ignores the other.
-bool adjustInternalEdgeContacts(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
-                                const btCollisionObjectWrapper* wrap1, int part1, int index1)
+// triangles do not bump on the seam, then tips animals off the ridges and post caps they would
+// otherwise balance on. Either side may be the mesh; the helpers ignore the other.
+bool adjustFarmContacts(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
+                        const btCollisionObjectWrapper* wrap1, int part1, int index1)
 {
     btAdjustInternalEdgeContacts(point, wrap1, wrap0, part1, index1);
     btAdjustInternalEdgeContacts(point, wrap0, wrap1, part0, index0);
+    tiltContactOffEdge(point, wrap1, wrap0, true);
+    tiltContactOffEdge(point, wrap0, wrap1, false);
     return true;
 }
 
@@ -212,7 +216,7 @@ PhysicsEngine::PhysicsEngine()
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       collisionConfiguration.get());
     world->setGravity(btVector3(0.0f, gravity, 0.0f));
-    gContactAddedCallback = adjustInternalEdgeContacts;
+    gContactAddedCallback = adjustFarmContacts;
     std::cout << "Scene created" << std::endl;
 
     CharacterControllerDesc desc;

@@ -49,6 +49,7 @@ std::string windowIni(const Window& w)
 struct TestGame {
     GameTree tree;
     fs::path scratch;
+    std::string fixedDt = "0.016";  // seconds per frame
 
     TestGame(const std::string& name, const Window& window) : tree(kGame, name), scratch(makeScratchDirectory(name))
     {
@@ -67,7 +68,7 @@ struct TestGame {
                                        const std::string& capture = {}) const
     {
         std::vector<std::string> args = {"--run_headless", "--frames", std::to_string(frames), "--fixed_dt",
-                                         "0.016",          "--seed",   std::to_string(seed)};
+                                         fixedDt,          "--seed",   std::to_string(seed)};
         if (!script.empty()) {
             const fs::path path = scratch / "input.txt";
             std::ofstream(path) << script;
@@ -374,6 +375,30 @@ TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
     EXPECT_TRUE(
         containsLines(run.output, {"0 / 1 Chickens collected!", "*** You WIN! ***", "You have 120 seconds left!"}))
         << run.output;
+}
+
+TEST(ScriptedPlay, JumpingAtTheBoundaryFenceEndsWhereRunningIntoItDoes)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // No squirrel: its arrival in the pen would end the round and put the player back at the start.
+    TestGame game("game-boundary", Window{128, 128, 1, 0, 0, 120.0f});
+    // Facing +x from the start: open ground up to the boundary, 68 units off. 30 frames a second
+    // keeps the run short.
+    game.tree.writeFile("assets/settings/camera_front.ini", "[camera]\nyaw = 0\npitch = 0\n");
+    game.fixedDt = "0.033";
+    const std::string sprint = "0 down W\n0 down LEFT_SHIFT\n";
+    std::string jumps;  // from 10 units before the fence on, each time the last jump is a second old
+    for (int frame = 220; frame <= 316; frame += 32)
+        jumps += std::to_string(frame) + " down SPACE\n" + std::to_string(frame + 2) + " up SPACE\n";
+    // The last jump has landed well before the last frame.
+    const GameRun ran = game.play(370, 7, sprint, "ran.png");
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    const RgbaImage pressedAgainstTheFence = game.image("ran.png");
+    const GameRun jumped = game.play(370, 7, sprint + jumps, "jumped.png");
+    ASSERT_EQ(jumped.exitCode, 0) << jumped.output;
+    ASSERT_GT(pressedAgainstTheFence.width, 0);
+    // Over the fence the player runs on, falls off the edge of the world and sees nothing but sky.
+    EXPECT_LT(shareOfDifferentPixels(pressedAgainstTheFence, game.image("jumped.png")), 0.05);
 }
 
 TEST(Screenshots, CarriedChickenFillsTheMiddleOfTheViewWithItsOutline)

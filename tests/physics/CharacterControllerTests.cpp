@@ -1,6 +1,7 @@
 // The player's capsule: standing, walking, sprinting, jumping, falling, steps and slopes, checked
 // against distances worked out by hand with a fixed 1/60 s step.
 #include <cmath>
+#include <limits>
 
 #include <GLFW/glfw3.h>
 
@@ -235,6 +236,96 @@ TEST_F(Player, SlidesAlongAWallItWalksInto)
     EXPECT_NEAR(foot().z - start.z, 5.0 / std::sqrt(2.0), 0.02);
     EXPECT_NEAR(foot().y, kRestingFootY, 2e-3);
     engine.releaseMeshActor(wall);
+}
+
+// A fence whose rails face the capsule at x = 1, as the farm builds its boundary: five rails with
+// gaps between them, and square posts standing proud of the rails, so a capsule sliding along
+// meets each post's corner.
+void appendRails(GeometryData& mesh, glm::vec2 lowXZ, glm::vec2 highXZ)
+{
+    for (float top : {0.5f, 0.98f, 1.46f, 1.94f, 2.42f})
+        appendMesh(mesh, worldBox({lowXZ.x, -top, lowXZ.y}, {highXZ.x, 0.14f - top, highXZ.y}));
+}
+
+GeometryData fenceAlongZ()
+{
+    GeometryData mesh;
+    appendRails(mesh, {1.0f, -30}, {1.08f, 30});
+    for (float z = -30; z <= 30; z += 2.0f)
+        appendMesh(mesh, worldBox({0.93f, -2.6f, z - 0.11f}, {1.15f, 0, z + 0.11f}));
+    return mesh;
+}
+
+// Posts alone at x = 1, 0.2 wide with 0.3 gaps: narrower than the capsule, which slides along them.
+GeometryData rowOfPostsAlongZ()
+{
+    GeometryData mesh;
+    for (float z = -30; z <= 30; z += 0.5f) appendMesh(mesh, worldBox({1.0f, -2.6f, z - 0.1f}, {1.2f, 0, z + 0.1f}));
+    return mesh;
+}
+
+// The fence of fenceAlongZ met at z = 3 by one across the capsule's way, with a post in the corner.
+GeometryData fenceCorner()
+{
+    GeometryData mesh = fenceAlongZ();
+    appendRails(mesh, {-30, 2.92f}, {1.08f, 3.0f});
+    appendMesh(mesh, worldBox({0.93f, -2.6f, 2.85f}, {1.15f, 0, 3.07f}));
+    return mesh;
+}
+
+struct SlideCase {
+    const char* what;
+    GeometryData mesh;
+    float degrees;   // between the walk and the wall
+    double cornerZ;  // the foot's z where a corner stops it; infinity without one
+};
+
+TEST_F(Player, SprintingAtAnAngleSlidesPastPostsAndStopsStillInACorner)
+{
+    const double none = std::numeric_limits<double>::infinity();
+    // In the corner the capsule is held radius plus contact offset off the crossing fence.
+    const double corner = 2.92 - 0.35;
+    const std::vector<SlideCase> cases = {
+        {"fence, 30 degrees", fenceAlongZ(), 30.0f, none},
+        {"fence, 60 degrees", fenceAlongZ(), 60.0f, none},
+        {"row of posts, 30 degrees", rowOfPostsAlongZ(), 30.0f, none},
+        {"row of posts, 60 degrees", rowOfPostsAlongZ(), 60.0f, none},
+        {"fence corner, 30 degrees", fenceCorner(), 30.0f, corner},
+        {"fence corner, 60 degrees", fenceCorner(), 60.0f, corner},
+    };
+    for (const SlideCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshRecord fence{{}, addStatic(c.mesh)};
+        placePlayerFoot({0.0, kRestingFootY, -4.0});
+        run(0.2f);
+        // Yaw 90 walks along the wall (+z); less turns the walk into it.
+        camera.yaw = 90.0f - c.degrees;
+        camera.recomputeBasis();
+        keys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};
+        run(0.5f);  // reach the fence
+        const glm::dvec3 start = foot();
+        const double seconds = 1.5;
+        const double expected =
+            std::min(8.0 * std::cos(glm::radians(double(c.degrees))) * seconds, c.cornerZ - start.z);
+        run(float(seconds));
+        // Along the wall at the walk's share along it (8 cos a), losing little at each post.
+        EXPECT_NEAR(foot().z - start.z, expected, 0.04 * expected);
+        double lowestZ = foot().z, highestZ = foot().z;
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            lowestZ = std::min(lowestZ, foot().z);
+            highestZ = std::max(highestZ, foot().z);
+        }
+        keys.clear();
+        EXPECT_LT(foot().x, 1.0 - 0.3);  // never through the wall
+        EXPECT_GT(foot().x, 1.0 - 0.5);  // nor pushed away from it
+        EXPECT_NEAR(foot().y, kRestingFootY, 2e-3);
+        if (c.cornerZ != none) {
+            EXPECT_NEAR(foot().z, c.cornerZ, 0.02);
+            EXPECT_LT(highestZ - lowestZ, 1e-3) << "jitters in the corner";
+        }
+        engine.releaseMeshActor(fence);
+    }
 }
 
 TEST_F(Player, StepHeightAfterClimbing)

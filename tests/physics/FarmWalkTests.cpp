@@ -1,41 +1,19 @@
 // The player on the real farm: the steps built for climbing (the lookout deck's stair and the
 // stacked hay bales) are within the capsule's step height, so walking at them climbs them.
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 
-#include "PhysicsTestWorld.h"
-#include "model/ModelLoader.h"
+#include "RealFarmWorld.h"
 
 using namespace physics_test;
 
 namespace {
 
-// Resting on ground at y = 0 the capsule's foot sits 2.3 above it (towards -y).
-constexpr double kRestingFootY = -2.3;
+constexpr double kRestingFootY = kFarmRestingFootY;
 
-struct FarmWalk : PhysicsTestWorld {
-    FarmWalk()
-    {
-        ModelData model;
-        std::vector<GeometryData> meshes;
-        std::vector<TextureData> textures;
-        const bool loaded = loadModelFromFile(model, std::string(HENWARDEN_SOURCE_DIR) + "/assets/models/FARM0306.glb",
-                                              meshes, textures);
-        EXPECT_TRUE(loaded);
-        // As the game places it: one static body per mesh, at the origin.
-        farm = engine.createModelActors(meshes, false, false, 0.1f, glm::vec3(0.0f), kNameFarm);
-    }
-    ~FarmWalk() override
-    {
-        for (MeshRecord& record : farm) engine.releaseMeshActor(record);
-    }
-    glm::dvec3 foot() const { return engine.controller->footPosition(); }
-
-    std::vector<MeshRecord> farm;
-};
+struct FarmWalk : RealFarmWorld {};
 
 struct ClimbCase {
     const char* what;
@@ -57,9 +35,7 @@ TEST_F(FarmWalk, StairsBuiltForClimbingAreClimbed)
         SCOPED_TRACE(c.what);
         const glm::vec3 start = glm::vec3(c.startModel.z, 0.0f, c.startModel.x);  // model to world
         placePlayerFoot({start.x, kRestingFootY - 0.2, start.z});
-        camera.yaw = c.yaw;
-        camera.pitch = 0.0f;
-        camera.recomputeBasis();
+        face(c.yaw);
         run(0.5f);
         ASSERT_NEAR(foot().y, kRestingFootY, 0.02) << "the start is open, flat ground";
 

@@ -28,6 +28,14 @@ inline void appendQuad(GeometryData& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c
     for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);
 }
 
+// Appends another mesh's triangles (several obstacles in one body).
+inline void appendMesh(GeometryData& mesh, const GeometryData& part)
+{
+    const auto base = static_cast<uint32_t>(mesh.positions.size());
+    mesh.positions.insert(mesh.positions.end(), part.positions.begin(), part.positions.end());
+    for (uint32_t i : part.indices) mesh.indices.push_back(base + i);
+}
+
 // Flat ground at world y = 0 over |x|, |z| <= halfSize, in cells so no triangle is huge.
 inline GeometryData groundMesh(float halfSize = 40.0f, int cells = 8)
 {

@@ -67,6 +67,10 @@ const std::array<MaterialInfo, MaterialCount> kMaterials = {{
 
 constexpr float kGroundHalf = 84.0f;  // ground covers model x, z in [-84, 84]
 constexpr float kBoundary = 70.0f;    // boundary fence: inside the play area, outside every spawn
+// The faces of rail ridges and post caps fall away this steeply: more than the 45 degrees at
+// which a friction of 1 still holds a resting animal, and more than the player can walk, so
+// nothing comes to rest on top of a fence.
+constexpr float kFenceTopDegrees = 60.0f;
 constexpr float kPenX0 = 10.6f, kPenX1 = 19.4f, kPenZ0 = -3.2f, kPenZ1 = 6.6f;
 constexpr float kGateZ0 = 0.4f, kGateZ1 = 3.0f;
 
@@ -159,19 +163,52 @@ public:
         if (area < 0.0f) std::reverse(outline.begin(), outline.end());
     }
 
-    // Posts from a to b (ground points, y ignored) joined by rails at the given heights.
+    // A rail whose ridge runs from a to b (its highest line): its sides stand upright, its top
+    // slopes away on both sides at kFenceTopDegrees.
+    void ridgedRail(Material m, glm::vec3 a, glm::vec3 b, float depth, float height)
+    {
+        const float rise = depth / 2.0f * std::tan(glm::radians(kFenceTopDegrees));
+        const std::vector<glm::vec2> outline = {{-depth / 2.0f, -height},
+                                                {depth / 2.0f, -height},
+                                                {depth / 2.0f, -rise},
+                                                {0.0f, 0.0f},
+                                                {-depth / 2.0f, -rise}};
+        // Local z runs along the rail, local y is the up at right angles to it.
+        const glm::vec3 along = glm::normalize(b - a);
+        const glm::vec3 up = glm::normalize(glm::vec3(0, 1, 0) - along * along.y);
+        glm::mat4 frame(1.0f);
+        frame[0] = glm::vec4(glm::cross(up, along), 0.0f);
+        frame[1] = glm::vec4(up, 0.0f);
+        frame[2] = glm::vec4(along, 0.0f);
+        frame[3] = glm::vec4(a, 1.0f);
+        addShape(meshes[m], extrudeShape(outline, 0.0f, glm::length(b - a)), frame);
+    }
+
+    // A square post standing on the ground at `at`, its pyramid cap's tip at `height`. One closed
+    // solid: a flat top hidden under the cap would still be there to rest on for the physics.
+    void cappedPost(Material m, glm::vec2 at, float width, float height)
+    {
+        const float corner = width / 2.0f * std::sqrt(2.0f), phase = glm::radians(45.0f);
+        const float capBase = height - width / 2.0f * std::tan(glm::radians(kFenceTopDegrees));
+        // prismShape lists the sides, then the top face if any, then the bottom face.
+        Shape post = prismShape(4, corner, corner, 0.0f, capBase, phase);
+        post.erase(post.begin() + 4);
+        Shape cap = prismShape(4, corner, 0.0f, capBase, height, phase);
+        cap.pop_back();
+        post.insert(post.end(), cap.begin(), cap.end());
+        addShape(meshes[m], post, T(at.x, 0.0f, at.y));
+    }
+
+    // Posts from a to b (ground points, y ignored) joined by rails whose ridges are at the given
+    // heights.
     void fence(glm::vec2 a, glm::vec2 b, float postHeight, float postWidth, const std::vector<float>& railHeights,
                float railHeight, float railDepth, float spacing)
     {
         float length = glm::length(b - a);
         int spans = std::max(1, int(std::ceil(length / spacing - 0.01f)));
-        for (int i = 0; i <= spans; ++i) {
-            glm::vec2 p = a + (b - a) * (float(i) / float(spans));
-            float h = postWidth / 2.0f;
-            box(Wood, {p.x - h, 0.0f, p.y - h}, {p.x + h, postHeight, p.y + h});
-        }
-        for (float y : railHeights)
-            bar(Wood, {a.x, y - railHeight / 2.0f, a.y}, {b.x, y - railHeight / 2.0f, b.y}, railDepth, railHeight);
+        for (int i = 0; i <= spans; ++i)
+            cappedPost(Wood, a + (b - a) * (float(i) / float(spans)), postWidth, postHeight);
+        for (float y : railHeights) ridgedRail(Wood, {a.x, y, a.y}, {b.x, y, b.y}, railDepth, railHeight);
     }
 };
 
@@ -217,8 +254,9 @@ void buildGround(FarmBuilder& f)
 
 void buildPen(FarmBuilder& f)
 {
+    // Low enough to lift a chicken over (the caps' tips at 0.98).
     const std::vector<float> rails = {0.35f, 0.72f};
-    auto run = [&](glm::vec2 a, glm::vec2 b) { f.fence(a, b, 0.95f, 0.14f, rails, 0.09f, 0.05f, 1.6f); };
+    auto run = [&](glm::vec2 a, glm::vec2 b) { f.fence(a, b, 0.98f, 0.14f, rails, 0.09f, 0.05f, 1.6f); };
     run({kPenX0, kPenZ0}, {kPenX1, kPenZ0});
     run({kPenX1, kPenZ0}, {kPenX1, kPenZ1});
     run({kPenX1, kPenZ1}, {kPenX0, kPenZ1});
@@ -227,18 +265,21 @@ void buildPen(FarmBuilder& f)
     // The gate leaf stands swung open outwards, hinged on the post at the gate's far end.
     float z = kGateZ1;
     float x1 = kPenX0 - 0.12f, x0 = x1 - 2.2f;
-    f.box(Wood, {x0 - 0.06f, 0.0f, z - 0.06f}, {x0 + 0.06f, 0.9f, z + 0.06f});
-    for (float y : {0.2f, 0.5f, 0.8f}) f.bar(Wood, {x0, y, z}, {x1, y, z}, 0.05f, 0.09f);
-    f.bar(Wood, {x0 + 0.05f, 0.2f, z}, {x1 - 0.05f, 0.8f, z}, 0.04f, 0.07f, {0, 0, 1});
+    f.cappedPost(Wood, {x0, z}, 0.12f, 0.95f);
+    for (float y : {0.245f, 0.545f, 0.845f}) f.ridgedRail(Wood, {x0, y, z}, {x1, y, z}, 0.05f, 0.09f);
+    f.ridgedRail(Wood, {x0 + 0.05f, 0.235f, z}, {x1 - 0.05f, 0.835f, z}, 0.04f, 0.07f);
 }
 
 void buildBoundary(FarmBuilder& f)
 {
-    // Tall enough that the player cannot jump it; the lowest gap is narrower than the player.
-    const std::vector<float> rails = {0.5f, 1.0f, 1.5f};
+    // Nobody leaves the farm. A jump lifts the player's feet 1.33 at most (1.28 plus the 0.05
+    // the capsule keeps off the ground) and the step height adds 0.5: 1.83. The top rail's
+    // ridge is 0.6 above that, and neither the ridges nor the caps can be stood on. Every gap
+    // between rails (0.34) is narrower than the player (0.6).
+    const std::vector<float> rails = {0.5f, 0.98f, 1.46f, 1.94f, 2.42f};
     const float b = kBoundary;
     const glm::vec2 corners[] = {{-b, -b}, {b, -b}, {b, b}, {-b, b}};
-    for (int i = 0; i < 4; ++i) f.fence(corners[i], corners[(i + 1) % 4], 1.65f, 0.22f, rails, 0.14f, 0.08f, 10.0f);
+    for (int i = 0; i < 4; ++i) f.fence(corners[i], corners[(i + 1) % 4], 2.65f, 0.22f, rails, 0.14f, 0.08f, 10.0f);
 }
 
 void buildBarn(FarmBuilder& f)

@@ -1,0 +1,120 @@
+// The real farm's fences: the boundary keeps the player in from every side, walking, sprinting
+// and jumping; a chicken dropped onto the pen's fence does not stay up there.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+
+#include "RealFarmWorld.h"
+
+using namespace physics_test;
+
+namespace {
+
+struct FarmFence : RealFarmWorld {
+    // A static chicken as the game makes one: the committed file at a tenth of its size, one body.
+    btRigidBody* addChicken(glm::vec3 position)
+    {
+        ModelData model;
+        std::vector<GeometryData> meshes;
+        std::vector<TextureData> textures;
+        EXPECT_TRUE(loadModelFromFile(model, std::string(HENWARDEN_SOURCE_DIR) + "/assets/models/chicken_walkcycle.glb",
+                                      meshes, textures));
+        for (GeometryData& mesh : meshes)
+            for (glm::vec3& p : mesh.positions) p *= 0.1f;
+        return engine.createModelActors(meshes, true, true, 0.1f, position, kNameChicken).front().actor;
+    }
+};
+
+// The boundary fence's rails face the play area 0.04 inside x, z = +-70; the capsule keeps its
+// radius and contact offset (0.35) off them.
+constexpr double kBoundaryRailFace = 70.0 - 0.04;
+
+TEST_F(FarmFence, NoRunOrJumpAtTheBoundaryLeavesThePlayArea)
+{
+    struct Side {
+        const char* name;
+        glm::dvec2 outwards;  // world x, z
+        float yaw;            // facing outwards
+    };
+    const Side sides[] = {
+        {"+x", {1, 0}, 0.0f}, {"+z", {0, 1}, 90.0f}, {"-x", {-1, 0}, 180.0f}, {"-z", {0, -1}, 270.0f}};
+    for (const Side& side : sides)
+        for (float turn : {0.0f, 45.0f})  // straight at the fence, or at an angle along it
+            for (bool sprint : {false, true})
+                for (double firstJump = 0.0; firstJump < 0.7; firstJump += 0.1) {
+                    SCOPED_TRACE(testing::Message() << side.name << " side, turned " << turn << ", sprint " << sprint
+                                                    << ", first jump after " << firstJump << " s");
+                    // 4 units inside, 3 along from a post (they stand every 10).
+                    const glm::dvec2 along(-side.outwards.y, side.outwards.x);
+                    const glm::dvec2 start = side.outwards * 66.0 + along * 3.0;
+                    placePlayerFoot({start.x, kFarmRestingFootY, start.y});
+                    face(side.yaw + turn);
+                    run(0.3f);
+                    keys = {GLFW_KEY_W};
+                    if (sprint) keys.insert(GLFW_KEY_LEFT_SHIFT);
+                    double farthest = -1e9;
+                    const int frames = static_cast<int>(4.0 / kDt);
+                    for (int i = 0; i < frames; ++i) {
+                        // SPACE again as soon as the last jump is a second old, in the air or not.
+                        const double t = i * kDt - firstJump;
+                        const bool press = t >= 0.0 && std::fmod(t, 1.0 + 2.0 * kDt) < 2.0 * kDt;
+                        if (press)
+                            keys.insert(GLFW_KEY_SPACE);
+                        else
+                            keys.erase(GLFW_KEY_SPACE);
+                        frame();
+                        farthest = std::max(farthest, glm::dot(glm::dvec2(foot().x, foot().z), side.outwards));
+                    }
+                    keys.clear();
+                    EXPECT_LT(farthest, kBoundaryRailFace - 0.3) << "through or over the fence";
+                    EXPECT_GT(farthest, kBoundaryRailFace - 0.4) << "never reached the fence";
+                }
+}
+
+TEST_F(FarmFence, AChickenDroppedOntoThePenFenceEndsOnTheGround)
+{
+    struct Case {
+        const char* what;
+        glm::vec3 above;    // where she is let go, world x, z (y ignored)
+        glm::vec3 inwards;  // the player stands 2 back from there, facing this way
+    };
+    // The front (gate) side runs along x at z = 10.6, its posts 1.2 apart from x = -3.2; the west
+    // side runs along z at x = -3.2, its posts 8.8 / 6 apart from z = 10.6.
+    std::vector<Case> cases;
+    for (float offset : {-0.06f, -0.03f, 0.0f, 0.03f, 0.06f}) {
+        cases.push_back({"front rail, facing across it", {-1.4f, 0, 10.6f + offset}, {0, 0, 1}});
+        cases.push_back({"west rail, facing along it", {-3.2f + offset, 0, 12.8f}, {1, 0, 0}});
+        cases.push_back({"post cap", {-2.0f + offset, 0, 10.6f + offset}, {0, 0, 1}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " at " << c.above.x << ", " << c.above.z);
+        const glm::vec3 stand = c.above - 2.0f * c.inwards;
+        placePlayerFoot({stand.x, kFarmRestingFootY, stand.z});
+        // Picked up from the ground in front of the player, held over the fence, let go.
+        btRigidBody* chicken = addChicken(stand + 1.2f * c.inwards);
+        run(0.3f);
+        lookAt(actorPosition(chicken));
+        pressE();
+        ASSERT_EQ(engine.carriedActor, chicken);
+        camera.front = c.inwards;
+        run(0.1f);
+        ASSERT_NEAR(actorPosition(chicken).x, c.above.x, 1e-3f);
+        ASSERT_NEAR(actorPosition(chicken).z, c.above.z, 1e-3f);
+        pressE();
+        ASSERT_EQ(engine.carriedActor, nullptr);
+
+        double landed = -1.0;
+        for (int i = 0; i < static_cast<int>(2.0f / kDt) && landed < 0.0; ++i) {
+            frame();
+            if (actorPosition(chicken).y > -0.02f) landed = (i + 1) * kDt;  // feet on the ground
+        }
+        EXPECT_GT(landed, 0.0) << "still up at y = " << actorPosition(chicken).y << " after 2 s";
+        MeshRecord record{{}, chicken};
+        engine.releaseMeshActor(record);
+    }
+}
+
+}  // namespace
