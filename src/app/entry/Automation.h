@@ -6,8 +6,9 @@
 //   <frame> down <KEY> [shift|ctrl|alt|super ...]
 //   <frame> up <KEY> [mods ...]
 //   <frame> mouse <dx> <dy>
-// Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 N T R E W A S D SPACE
-// LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
+//   <frame> focus 0|1
+// Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 H P N T R E W A S D
+// SPACE LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -32,7 +33,7 @@ struct FixedStepClock {
 
 // ---- Scripted input --------------------------------------------------------------------------
 
-enum class InputEventKind { KeyDown, KeyUp, MouseMove };
+enum class InputEventKind { KeyDown, KeyUp, MouseMove, Focus };
 
 struct InputEvent {
     int64_t frame = 0;
@@ -41,6 +42,7 @@ struct InputEvent {
     int mods = 0;     // GLFW modifier mask (KeyDown, KeyUp)
     double dx = 0.0;  // cursor motion in screen units (MouseMove)
     double dy = 0.0;
+    bool focused = false;  // the window gains (true) or loses (false) the input focus (Focus)
 };
 
 struct InputScriptProblem {
@@ -64,10 +66,11 @@ InputScript loadInputScript(const std::string& path);
 class InputPlayback {
 public:
     using KeyDelivery = std::function<void(int key, int action, int mods)>;
+    using FocusDelivery = std::function<void(bool focused)>;
 
     explicit InputPlayback(std::vector<InputEvent> events);
     // Applies every not yet applied event up to and including `frame`, in frame then file order.
-    void applyFrame(int64_t frame, const KeyDelivery& deliver);
+    void applyFrame(int64_t frame, const KeyDelivery& deliver, const FocusDelivery& deliverFocus = {});
     bool isKeyDown(int key) const { return heldKeys.count(key) != 0; }
     double cursorX() const { return x; }
     double cursorY() const { return y; }
@@ -80,11 +83,12 @@ private:
     double y = 0.0;
 };
 
-// Installs the key-state and cursor seams answering from the script and keeps live key events
-// away from the game; the playback must outlive stopScriptedInput.
+// Installs the key-state and cursor seams answering from the script and keeps live key and focus
+// events away from the game; the playback must outlive stopScriptedInput.
 void startScriptedInput(GLFWwindow* window, InputPlayback& playback);
 // Call right before glfwPollEvents: re-shields the game's key callback if it was replaced.
 void shieldLiveKeyEvents(GLFWwindow* window);
-// Call right after glfwPollEvents: applies the frame's events, delivering key events to the game.
+// Call right after glfwPollEvents: applies the frame's events, delivering key and focus events to
+// the game.
 void applyScriptedInput(GLFWwindow* window, int64_t frame);
 void stopScriptedInput(GLFWwindow* window);
