@@ -31,6 +31,7 @@ struct Window {
     int animatedChickens = 1;
     int squirrels = 1;
     float time = 120.0f;
+    bool hud = true;  // off for the pictures that measure the scene alone
 };
 
 std::string windowIni(const Window& w)
@@ -38,7 +39,7 @@ std::string windowIni(const Window& w)
     std::ostringstream ini;
     ini << "[window]\nwidth = " << w.width << "\nheight = " << w.height << "\nfullscreen = false\ntitle = test\n"
         << "static_chickens = " << w.staticChickens << "\nanimated_chickens = " << w.animatedChickens
-        << "\nsquirrels = " << w.squirrels << "\ntime = " << w.time << "\n";
+        << "\nsquirrels = " << w.squirrels << "\ntime = " << w.time << "\nhud = " << (w.hud ? "true" : "false") << "\n";
     return ini.str();
 }
 
@@ -376,7 +377,7 @@ TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
 TEST(Screenshots, CarriedChickenFillsTheMiddleOfTheViewWithItsOutline)
 {
     SKIP_WITHOUT_DISPLAY();
-    TestGame game("game-carry", Window{256, 256, 1, 0, 0, 120.0f});
+    TestGame game("game-carry", Window{256, 256, 1, 0, 0, 120.0f, false});
     const GameRun run = game.play(104, 2887, kToTheChickenScript, "carry.png");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const RgbaImage image = game.image("carry.png");
@@ -408,7 +409,7 @@ TEST(Screenshots, RenderTogglesEachChangeTheLook)
         {"texcoords", "1 down T\n2 up T\n", {}},
     };
     for (Shot& shot : shots) {
-        TestGame game(std::string("game-look-") + shot.name, Window{256, 256});
+        TestGame game(std::string("game-look-") + shot.name, Window{256, 256, 4, 1, 1, 120.0f, false});
         const GameRun run = game.play(4, 11, view + shot.keys, "shot.png");
         ASSERT_EQ(run.exitCode, 0) << shot.name << "\n" << run.output;
         EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << shot.name << "\n" << run.output;

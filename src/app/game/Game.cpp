@@ -3,6 +3,8 @@
 // owns the order.
 #include "app/game/Game.h"
 
+#include <GLFW/glfw3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +16,9 @@
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
 
+#include "app/game/GameScreen.h"
 #include "app/game/Input.h"
+#include "app/game/Pause.h"
 #include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
 #include "model/ModelData.h"
@@ -41,8 +45,10 @@ struct Game {
     RoundState round;
     MouseLook mouseLook;
     float previousTime = 0.0f;  // the clock starts with GLFW, so the first dt holds the loading time
+    float pausedTime = 0.0f;    // clock time spent paused, which the game's own time leaves out
     float frameDt = 0.0f;
-    float frameTime = 0.0f;
+    float frameTime = 0.0f;  // the game's time: the clock less the pauses
+    GameScreen screen;       // only drawn: no rule reads it
 };
 
 Game game;
@@ -72,6 +78,23 @@ void loadOrReport(ModelData& model, const char* path, std::vector<GeometryData>&
                   std::vector<TextureData>& textures)
 {
     if (!loadModel(model, path, meshes, textures)) tvrReport(kPrefixLog, "Model loading failed");
+}
+
+// Turns this frame's P, lost focus and Resume into a pause or a resume.
+void pauseOrResume()
+{
+    switch (applyPauseRequests(screenSwitches.paused, screenSwitches.pauseRequests)) {
+    case PauseChange::Paused:
+        // The player needs the cursor for the menu, or for whatever took the focus away.
+        glfwSetInputMode(game.context.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+        break;
+    case PauseChange::Resumed:
+        glfwSetInputMode(game.context.window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+        // The cursor moved freely meanwhile: its next reading is a new reference, not a turn.
+        game.mouseLook.firstFrame = true;
+        break;
+    case PauseChange::None: break;
+    }
 }
 
 }  // namespace
@@ -174,6 +197,8 @@ void assembleGame(const GameContext& context)
     camera.fov = cameraSettings.fov;
     camera.nearPlane = cameraSettings.nearPlane;
     camera.farPlane = cameraSettings.farPlane;
+    camera.sensitivity = cameraSettings.sensitivity;
+    camera.invertY = cameraSettings.invertY;
     camera.viewportHeight = static_cast<float>(window.height);
     camera.viewportWidth = static_cast<float>(window.width);
 
@@ -183,10 +208,24 @@ void assembleGame(const GameContext& context)
     // 12. The shadow pass never changes, so it is recorded once.
     recordShadowCommandBuffer(scene, game.staticInstances);
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
+
+    // 13. The screen, made last. Without it (hud = false) the game plays as before.
+    createGameScreen(game.screen, context);
 }
 
 bool updateGame()
 {
+    // 0. Paused: the clock runs on, but the round, the physics, the animation and the input rest.
+    // The time spent so is left out of the next frame's dt and out of the game's time.
+    pauseOrResume();
+    if (screenSwitches.paused) {
+        const float now = static_cast<float>(seams::currentTime());
+        game.pausedTime += now - game.previousTime;
+        game.previousTime = now;
+        game.frameDt = 0.0f;
+        return false;
+    }
+
     // The keys of this frame, read once: the physics update and the round rules see the same.
     const InputSnapshot input = readInputSnapshot(game.context.window);
 
@@ -198,7 +237,8 @@ bool updateGame()
     const float dt = now - game.previousTime;
     game.previousTime = now;
     game.frameDt = dt;
-    game.frameTime = now;
+    game.frameTime = now - game.pausedTime;
+    noteFrameOnScreen(game.screen, game.frameTime);
 
     // 3. Pick-up, carrying, the player, the squirrels and the simulation step.
     physicsEngine.update(dt, camera, input);
@@ -219,11 +259,15 @@ bool updateGame()
     bool ended = false;
     if (step.end != RoundEnd::None) {
         endRound(step.end);
+        noteRoundEndOnScreen(game.screen, step, game.frameTime);
         ended = true;
     } else if (step.countdownSeconds >= 0) {
         // Not flushed: the count line that follows in this frame flushes both.
         std::cout << countdownLine(step.countdownSeconds);
     }
+
+    // 7. For the prompt: what an E press would pick up from where the eye is now.
+    if (!ended) lookForAnimalInReach(game.screen);
     return ended;
 }
 
@@ -245,7 +289,11 @@ void recordGame()
     // 1. The main pass with the variant the toggles select at this moment.
     recordMainPass(game.scene, renderToggles, game.staticInstances, game.animatedInstances);
 
-    // 2. The count line, only when it changed.
+    // 2. The screen, last in the pass, over the scene.
+    recordGameScreen(game.screen, GameScreenFrame{game.round, game.frameTime, game.staticInstances},
+                     game.context.window);
+
+    // 3. The count line, only when it changed.
     const int collected = static_cast<int>(physicsEngine.chickensInPen.size());
     if (takeCollectedCountChange(game.round, collected))
         std::cout << collectedLine(collected, game.round.chickenTotal) << std::endl;
@@ -254,6 +302,10 @@ void recordGame()
 void teardownGame()
 {
     SceneRenderResources& scene = game.scene;
+
+    // 0. The screen, made last: ImGui's backends (which put back the callbacks they replaced),
+    // its context and its descriptor pool.
+    destroyGameScreen(game.screen);
 
     // 1. Layouts and the pool (which takes every descriptor set with it).
     destroyDescriptorPoolAndLayouts(scene);
