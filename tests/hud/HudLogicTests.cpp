@@ -160,7 +160,9 @@ TEST(HudLayout, GrowsWithTheWindowAndKeepsEveryElementApartAndOnScreen)
         // The longest banner title (30 characters, 7 pixels each per 13) fits on one line.
         EXPECT_LE(30.0f * 7.0f * layout.bannerFont, c.width - 2.0f * layout.status.x0);
         // The help panel's 80 characters fit the width (but for the smallest font, which has to do).
-        if (layout.panelFont > 1) EXPECT_LE(80.0f * 7.0f * layout.panelFont, 0.9f * c.width);
+        if (layout.panelFont > 1) {
+            EXPECT_LE(80.0f * 7.0f * layout.panelFont, 0.9f * c.width);
+        }
 
         const std::pair<const char*, HudRect> rects[] = {{"status", layout.status},       {"goal", layout.goal},
                                                          {"crosshair", layout.crosshair}, {"prompt", layout.prompt},
