@@ -37,11 +37,14 @@ float textWidth(int characters, int fontMultiple)
     return static_cast<float>(characters) * kAdvancePerPixel * kFontPixels * static_cast<float>(fontMultiple);
 }
 
-std::string minutesAndSeconds(float seconds)
+// A time left is rounded up (00:00 only once it is gone), a time played down (a round of 8.2
+// seconds lasted 8 whole seconds).
+std::string minutesAndSeconds(float seconds, bool roundUp)
 {
     // NaN compares false everywhere; treat it as no time rather than print garbage.
     if (!(seconds > 0.0f)) seconds = 0.0f;
-    const long whole = static_cast<long>(std::ceil(std::min(seconds, kMaxShownSeconds)));
+    const float capped = std::min(seconds, kMaxShownSeconds);
+    const long whole = static_cast<long>(roundUp ? std::ceil(capped) : std::floor(capped));
     char text[48];
     std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
     return text;
@@ -49,7 +52,7 @@ std::string minutesAndSeconds(float seconds)
 
 }  // namespace
 
-std::string timeLeftText(float seconds) { return minutesAndSeconds(seconds); }
+std::string timeLeftText(float seconds) { return minutesAndSeconds(seconds, true); }
 
 bool timeLeftIsUrgent(float seconds) { return seconds <= 10.0f; }
 
@@ -76,7 +79,7 @@ const char* bannerTitle(BannerKind kind)
     return "";
 }
 
-std::string bannerDetail(float secondsPlayed) { return "Round time " + minutesAndSeconds(secondsPlayed); }
+std::string bannerDetail(float secondsPlayed) { return "Round time " + minutesAndSeconds(secondsPlayed, false); }
 
 float bannerAlpha(float secondsSinceEnd)
 {

@@ -31,7 +31,7 @@ bool showsHelpHint(int roundNumber, bool helpEverOpened);
 // How a round ended, as the screen tells it (a restart shows nothing).
 enum class BannerKind { Won, TimeUp, Squirrel };
 const char* bannerTitle(BannerKind kind);       // "You win!", "Time is up!", "The squirrel got into the pen!"
-std::string bannerDetail(float secondsPlayed);  // "Round time 01:23"
+std::string bannerDetail(float secondsPlayed);  // "Round time 01:23", whole seconds played
 // Opacity of the round-end banner, by seconds since the round ended: full, then faded out by
 // kBannerSeconds. The banner is only drawn; the rules went on without it.
 inline constexpr float kBannerSeconds = 2.0f;

@@ -89,7 +89,8 @@ TEST(HudText, BannerAndPromptWording)
     EXPECT_STREQ(bannerTitle(BannerKind::Won), "You win!");
     EXPECT_STREQ(bannerTitle(BannerKind::TimeUp), "Time is up!");
     EXPECT_STREQ(bannerTitle(BannerKind::Squirrel), "The squirrel got into the pen!");
-    EXPECT_EQ(bannerDetail(83.2f), "Round time 01:24");
+    EXPECT_EQ(bannerDetail(83.8f), "Round time 01:23");
+    EXPECT_EQ(bannerDetail(120.0f), "Round time 02:00");
 
     EXPECT_EQ(pickPrompt(false, false), nullptr);
     EXPECT_STREQ(pickPrompt(false, true), "E: pick up");
