@@ -43,7 +43,10 @@ std::string windowIni(const Window& w)
     return ini.str();
 }
 
-// A private copy of the game with the shipped camera and renderer settings and our own window.
+// The scripts below turn from the key's default heading, along +x, whatever the shipped file says.
+const char* const kCameraIni = "[camera]\nfov = 60\nnear = 0.1\nfar = 100\nyaw = 0\npitch = 0\n";
+
+// A private copy of the game with the shipped renderer settings and our own window and camera.
 struct TestGame {
     GameTree tree;
     fs::path scratch;
@@ -51,8 +54,9 @@ struct TestGame {
     TestGame(const std::string& name, const Window& window) : tree(kGame, name), scratch(makeScratchDirectory(name))
     {
         tree.writeFile("assets/settings/window.ini", windowIni(window));
-        for (const char* file : {"assets/settings/camera_front.ini", "assets/settings/renderer_standard.ini"})
-            tree.writeFile(file, readTextFile(repositoryRoot() / file));
+        tree.writeFile("assets/settings/camera_front.ini", kCameraIni);
+        tree.writeFile("assets/settings/renderer_standard.ini",
+                       readTextFile(repositoryRoot() / "assets/settings/renderer_standard.ini"));
     }
     ~TestGame()
     {

@@ -147,10 +147,13 @@ TEST(Settings, UnloadableFilesReportThePathAsPassedAndUseDefaults)
 
 TEST(Settings, PublicLoadersSearchFromTheExecutable)
 {
-    // The shipped files spell out the built-in defaults, so either source gives the same game.
+    // The shipped files spell out the built-in defaults, but for the title and a start facing
+    // the pen and the barn.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(loadWindowSettings() == WindowSettings{});
-    EXPECT_TRUE(loadCameraSettings() == CameraSettings{});
+    const AnySettings shippedWindow = with<WindowSettings>([](auto& s) { s.title = "Henwarden"; });
+    const AnySettings shippedCamera = with<CameraSettings>([](auto& s) { s.yaw = 90.0f; });
+    EXPECT_TRUE(AnySettings(loadWindowSettings()) == shippedWindow) << describe(loadWindowSettings());
+    EXPECT_TRUE(AnySettings(loadCameraSettings()) == shippedCamera) << describe(loadCameraSettings());
     EXPECT_TRUE(loadRendererSettings() == RendererSettings{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
