@@ -10,9 +10,9 @@ build="$(cd "${1:-$root/build}" && pwd)"
 cd "$root"
 source scripts/display.sh >/dev/null
 
-# shot NAME FRAMES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS SCRIPT
+# shot NAME FRAMES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS HUD SCRIPT
 shot() {
-  local name=$1 frames=$2 statics=$3 animated=$4 squirrels=$5 script=$6
+  local name=$1 frames=$2 statics=$3 animated=$4 squirrels=$5 hud=$6 script=$7
   local tree
   tree="$(mktemp -d /tmp/henwarden-shot.XXXXXX)"
   mkdir -p "$tree/assets/settings"
@@ -21,8 +21,8 @@ shot() {
   ln -s "$root/assets/models" "$tree/assets/models"
   ln -s "$root/assets/shaders" "$tree/assets/shaders"
   cp assets/settings/camera_front.ini assets/settings/renderer_standard.ini "$tree/assets/settings/"
-  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\n' \
-    "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
+  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\nhud = %s\n' \
+    "$statics" "$animated" "$squirrels" "$hud" > "$tree/assets/settings/window.ini"
   printf '%b' "$script" > "$tree/input.txt"
   if ! "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 \
       --input "$tree/input.txt" --filename "$here/$name.png" > "$tree/output.txt" 2>&1; then
@@ -35,13 +35,22 @@ shot() {
 }
 
 # Seed 2887 drops the first chicken to spawn in front of the pen's open gate; the player starts
-# looking along +x, and 900 pixels of mouse motion turn him a quarter to face the pen and barn.
-shot farm 8 4 1 1 '1 mouse 900 200\n'
-shot wireframe 8 4 1 1 '1 mouse 900 200\n1 down F1\n2 up F1\n'
-shot normals 8 4 1 1 '1 mouse 900 200\n1 down N\n2 up N\n'
-shot chicken 101 1 0 0 '1 mouse 900 320\n75 down W\n100 up W\n'
-shot carried 104 1 0 0 '1 mouse 900 250\n75 down W\n94 up W\n96 down E\n97 up E\n100 mouse 0 -250\n'
-shot walking-chicken 108 0 1 0 '1 mouse 900 320\n75 down W\n100 up W\n'
-shot squirrel 200 1 0 1 '1 mouse -900 250\n'
+# facing the pen and the barn. The scene's own features are shown without the HUD.
+shot farm 8 4 1 1 false '1 mouse 0 200\n'
+shot wireframe 8 4 1 1 false '1 mouse 0 200\n1 down F1\n2 up F1\n'
+shot normals 8 4 1 1 false '1 mouse 0 200\n1 down N\n2 up N\n'
+shot chicken 101 1 0 0 false '1 mouse 0 320\n75 down W\n100 up W\n'
+shot carried 104 1 0 0 false '1 mouse 0 250\n75 down W\n94 up W\n96 down E\n97 up E\n100 mouse 0 -250\n'
+shot walking-chicken 108 0 1 0 false '1 mouse 0 320\n75 down W\n100 up W\n'
+shot squirrel 200 1 0 1 false '1 mouse -1800 250\n'
 # The farm is drawn untextured and carries no texture coordinates; the squirrel's fur does.
-shot texcoords 200 1 0 1 '1 mouse -900 250\n1 down T\n2 up T\n'
+shot texcoords 200 1 0 1 false '1 mouse -1800 250\n1 down T\n2 up T\n'
+
+# The screen: the first round's start, walked up to the hen with her in reach (the squirrel,
+# behind the player, is pointed at); the help panel; the pause menu; the banner after the
+# squirrel got into the pen, which nobody stopped.
+shot hud 96 1 0 1 true '1 mouse 0 250\n75 down W\n94 up W\n'
+shot help 8 4 1 1 true '1 mouse 0 150\n2 down H\n3 up H\n'
+shot pause 8 4 1 1 true '1 mouse 0 150\n2 down P\n3 up P\n'
+# It gets in during frame 512; a quarter second later the banner is fully there.
+shot banner 531 4 1 1 true '1 mouse 0 150\n'

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr float kMouseSensitivity = 0.1f;  // degrees per pixel
 // Just short of straight up or down, where front and world-up would be parallel and the
 // right vector would vanish.
 constexpr float kPitchLimit = 89.0f;
@@ -24,8 +23,8 @@ CustomCamera::CustomCamera(glm::vec3 eyePosition) : position(eyePosition)
 
 void CustomCamera::applyMouseDelta(float dx, float dy)
 {
-    yaw += dx * kMouseSensitivity;
-    pitch += dy * kMouseSensitivity;
+    yaw += dx * sensitivity;
+    pitch += (invertY ? -dy : dy) * sensitivity;
     if (pitch > kPitchLimit)
         pitch = kPitchLimit;
     else if (pitch < -kPitchLimit)

@@ -18,10 +18,12 @@ public:
     float fov = 60.0f;                   // vertical field of view, degrees
     float nearPlane = 0.1f;              // near clipping distance, world units
     float farPlane = 100.0f;             // far clipping distance, world units
+    float sensitivity = 0.1f;            // degrees of turn per pixel of cursor motion
+    bool invertY = false;                // true: moving the cursor down looks up
 
     explicit CustomCamera(glm::vec3 eyePosition);
 
-    // Cursor movement in pixels since the last frame (x right, y down), 0.1 degree per pixel.
+    // Cursor movement in pixels since the last frame (x right, y down), `sensitivity` degrees per pixel.
     void applyMouseDelta(float dx, float dy);
     // front, right and up from yaw and pitch.
     void recomputeBasis();

@@ -509,25 +509,32 @@ void PhysicsEngine::update(float dt, const CustomCamera& camera, const InputSnap
     reportPenChanges();
 }
 
-void PhysicsEngine::pickUpOrDrop(const CustomCamera& camera)
+btRigidBody* PhysicsEngine::animalInReach(const CustomCamera& camera) const
 {
-    if (carriedActor != nullptr) {
-        dropCarried();
-        return;
-    }
     const glm::vec3 front = camera.front;
-    if (!(glm::dot(front, front) > 0.0f) || !isFinite(front) || !isFinite(camera.position)) return;
+    if (!(glm::dot(front, front) > 0.0f) || !isFinite(front) || !isFinite(camera.position)) return nullptr;
     const glm::vec3 direction = glm::normalize(front);
     const glm::vec3 end = camera.position + direction * pickDistance;
     const btVector3 from(camera.position.x, camera.position.y, camera.position.z);
     const btVector3 to(end.x, end.y, end.z);
     PickFilterCallback callback(from, to, controller ? controller->actor() : nullptr);
     world->rayTest(from, to, callback);
-    if (!callback.hasHit()) return;
+    if (!callback.hasHit()) return nullptr;
 
     btRigidBody* hit = btRigidBody::upcast(const_cast<btCollisionObject*>(callback.m_collisionObject));
     auto found = actors.find(hit);
-    if (hit == nullptr || found == actors.end() || !found->second->dynamic) return;
+    if (hit == nullptr || found == actors.end() || !found->second->dynamic) return nullptr;
+    return hit;
+}
+
+void PhysicsEngine::pickUpOrDrop(const CustomCamera& camera)
+{
+    if (carriedActor != nullptr) {
+        dropCarried();
+        return;
+    }
+    btRigidBody* hit = animalInReach(camera);
+    if (hit == nullptr) return;
 
     // Filter groups are fixed when a body enters the world, and a kinematic body belongs in the
     // static group: take it out, change it, put it back.

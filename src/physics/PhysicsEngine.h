@@ -79,6 +79,9 @@ public:
     // Pick-up or drop on the E press, carrying, the player (walk, sprint, jump on the SPACE
     // press), the squirrels, then one simulation step of dt and the pen's changes.
     void update(float dt, const CustomCamera& camera, const InputSnapshot& input);
+    // The animal the E press would pick up with the camera as it is: the first thing the pick-up
+    // ray hits, when that is a dynamic body. Null when the ray hits nothing or something else.
+    btRigidBody* animalInReach(const CustomCamera& camera) const;
     glm::mat4 syncMeshTransform(btRigidBody* actor);
     glm::mat4 respawnActor(btRigidBody* actor);
     void reset();

@@ -69,6 +69,7 @@ WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std
     settings.squirrels = file.getInt("window", "squirrels", defaults.squirrels);
     settings.time = file.getFloat("window", "time", defaults.time);
     settings.volume = clampVolume(file.getFloat("window", "volume", defaults.volume), defaults.volume);
+    settings.hud = file.GetBoolean("window", "hud", defaults.hud);
     return settings;
 }
 
@@ -82,6 +83,8 @@ CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std
     settings.farPlane = file.getFloat("camera", "far", defaults.farPlane);
     settings.yaw = file.getFloat("camera", "yaw", defaults.yaw);
     settings.pitch = file.getFloat("camera", "pitch", defaults.pitch);
+    settings.sensitivity = file.getFloat("camera", "sensitivity", defaults.sensitivity);
+    settings.invertY = file.GetBoolean("camera", "invert_y", defaults.invertY);
     return settings;
 }
 

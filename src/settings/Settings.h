@@ -14,17 +14,20 @@ struct WindowSettings {
     int squirrels = 1;                 // squirrels walking towards the pen
     float time = 120.0f;               // length of a round, seconds
     float volume = 0.8f;               // master volume, 0 (no sound device opened) to 1; clamped into that range
+    bool hud = true;                   // false: nothing drawn over the scene (screenshots, tests)
 
     bool operator==(const WindowSettings&) const = default;
 };
 
 // assets/settings/camera_front.ini (or --init_camera), section [camera].
 struct CameraSettings {
-    float fov = 60.0f;        // vertical field of view, degrees
-    float nearPlane = 0.1f;   // near clipping distance, world units ("near")
-    float farPlane = 100.0f;  // far clipping distance, world units ("far")
-    float yaw = 0.0f;         // heading, degrees; 0 looks along +x
-    float pitch = 0.0f;       // elevation, degrees; positive looks down (+y is down)
+    float fov = 60.0f;         // vertical field of view, degrees
+    float nearPlane = 0.1f;    // near clipping distance, world units ("near")
+    float farPlane = 100.0f;   // far clipping distance, world units ("far")
+    float yaw = 0.0f;          // heading, degrees; 0 looks along +x
+    float pitch = 0.0f;        // elevation, degrees; positive looks down (+y is down)
+    float sensitivity = 0.1f;  // mouse look, degrees per pixel of cursor motion
+    bool invertY = false;      // true: moving the mouse down looks up ("invert_y")
 
     bool operator==(const CameraSettings&) const = default;
 };

@@ -30,12 +30,14 @@ TEST(InputScript, ParsesEveryEventKindAndIgnoresCommentsAndBlankLines)
                                      "3 down E shift ctrl\n"
                                      "7 up W alt super\n"
                                      "9 down 256\n"
+                                     "10 focus 0\n"
+                                     "11 focus 1\n"
                                      "\t\n"
                                      "11 resize 640 480\n"
                                      "12 iconify\n"
                                      "13 restore\n");
     ASSERT_TRUE(script.problems.empty()) << script.problems.front().text;
-    ASSERT_EQ(script.events.size(), 8u);
+    ASSERT_EQ(script.events.size(), 10u);
 
     const InputEvent& walk = script.events[0];
     EXPECT_EQ(std::tie(walk.frame, walk.kind, walk.key, walk.mods),
@@ -49,11 +51,14 @@ TEST(InputScript, ParsesEveryEventKindAndIgnoresCommentsAndBlankLines)
     EXPECT_EQ(std::tie(script.events[3].kind, script.events[3].mods),
               std::make_tuple(InputEventKind::KeyUp, GLFW_MOD_ALT | GLFW_MOD_SUPER));
     EXPECT_EQ(script.events[4].key, GLFW_KEY_ESCAPE);
-    const InputEvent& resize = script.events[5];
+    EXPECT_EQ(std::tie(script.events[5].frame, script.events[5].kind, script.events[5].focused),
+              std::make_tuple(int64_t{10}, InputEventKind::Focus, false));
+    EXPECT_TRUE(script.events[6].focused);
+    const InputEvent& resize = script.events[7];
     EXPECT_EQ(std::tie(resize.frame, resize.kind, resize.width, resize.height),
               std::make_tuple(int64_t{11}, InputEventKind::Resize, 640, 480));
-    EXPECT_EQ(script.events[6].kind, InputEventKind::Iconify);
-    EXPECT_EQ(script.events[7].kind, InputEventKind::Restore);
+    EXPECT_EQ(script.events[8].kind, InputEventKind::Iconify);
+    EXPECT_EQ(script.events[9].kind, InputEventKind::Restore);
 }
 
 TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
@@ -81,6 +86,9 @@ TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
         {"1 resize 0 480", "not two positive whole numbers"},
         {"1 resize 640.5 480", "not two positive whole numbers"},
         {"1 iconify now", "expected '<frame> iconify'"},
+        {"1 focus", "expected '<frame> focus 0|1'"},
+        {"1 focus yes", "expected '<frame> focus 0|1'"},
+        {"1 focus 0 1", "expected '<frame> focus 0|1'"},
     };
     // Each bad line sits between two good ones, so the numbering and the recovery both show.
     std::string text;
@@ -103,6 +111,8 @@ TEST(InputScript, KeyNamesAndNumbers)
         {"F1", GLFW_KEY_F1},
         {"F2", GLFW_KEY_F2},
         {"F5", GLFW_KEY_F5},
+        {"H", GLFW_KEY_H},
+        {"P", GLFW_KEY_P},
         {"N", GLFW_KEY_N},
         {"T", GLFW_KEY_T},
         {"R", GLFW_KEY_R},
@@ -130,10 +140,13 @@ TEST(InputPlayback, AppliesFramesInOrderAndKeepsFileOrderWithinAFrame)
                                      "2 up W shift\n"
                                      "1 down E\n"
                                      "2 mouse -3 1\n"
-                                     "5 up E\n");
+                                     "5 up E\n"
+                                     "4 focus 0\n");
     InputPlayback playback(script.events);
     std::vector<std::tuple<int, int, int>> delivered;
+    // Focus changes come through the same sequence, as key -1 with the focus as the action.
     const auto record = [&delivered](int key, int action, int mods) { delivered.emplace_back(key, action, mods); };
+    const auto recordFocus = [&delivered](bool focused) { delivered.emplace_back(-1, focused ? 1 : 0, 0); };
 
     playback.applyFrame(0, record);
     EXPECT_TRUE(delivered.empty());
@@ -155,10 +168,12 @@ TEST(InputPlayback, AppliesFramesInOrderAndKeepsFileOrderWithinAFrame)
     EXPECT_EQ(delivered, expected);
 
     // Frames the caller did not visit are caught up with, never replayed.
-    playback.applyFrame(9, record);
-    playback.applyFrame(9, record);
+    playback.applyFrame(9, record, {}, recordFocus);
+    playback.applyFrame(9, record, {}, recordFocus);
     EXPECT_FALSE(playback.isKeyDown(GLFW_KEY_E));
-    EXPECT_EQ(delivered.size(), 4u);
+    ASSERT_EQ(delivered.size(), 5u);
+    EXPECT_EQ(delivered[3], std::make_tuple(-1, 0, 0));
+    EXPECT_EQ(delivered[4], std::make_tuple(GLFW_KEY_E, GLFW_RELEASE, 0));
 }
 
 TEST(FrameCapture, PixelsAreReorderedToRgbaForEveryReadableFormat)
@@ -196,6 +211,8 @@ void recordKeyElsewhere(GLFWwindow* window, int key, int scancode, int action, i
 {
     recordKey(window, key, scancode, action, mods + 1000);  // tells the replacement apart
 }
+std::vector<int> receivedFocus;
+void recordFocus(GLFWwindow*, int focused) { receivedFocus.push_back(focused); }
 
 }  // namespace
 
@@ -208,10 +225,16 @@ TEST(ScriptedInput, ReachesTheGamesCallbackAndSeamsOnARealWindow)
     GLFWwindow* window = glfwCreateWindow(128, 128, "scripted input", nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     receivedKeys.clear();
+    receivedFocus.clear();
     glfwSetKeyCallback(window, recordKey);
+    glfwSetWindowFocusCallback(window, recordFocus);
 
-    InputPlayback playback(parse("0 down ESC ctrl\n0 mouse 4 -2\n1 up ESC\n2 down W\n").events);
+    InputPlayback playback(parse("0 down ESC ctrl\n0 mouse 4 -2\n1 up ESC\n1 focus 0\n1 focus 1\n2 down W\n").events);
     startScriptedInput(window, playback);
+    // Live focus changes no longer reach the game: the window's own focus callback is another.
+    const GLFWwindowfocusfun shield = glfwSetWindowFocusCallback(window, nullptr);
+    EXPECT_NE(shield, &recordFocus);
+    glfwSetWindowFocusCallback(window, shield);
     applyScriptedInput(window, 0);
     EXPECT_TRUE(seams::isKeyDown(window, GLFW_KEY_ESCAPE));
     double x = 0, y = 0;
@@ -230,10 +253,12 @@ TEST(ScriptedInput, ReachesTheGamesCallbackAndSeamsOnARealWindow)
         {GLFW_KEY_ESCAPE, escape, GLFW_RELEASE, 1000},
     };
     EXPECT_EQ(receivedKeys, expected);
+    EXPECT_EQ(receivedFocus, (std::vector<int>{GLFW_FALSE, GLFW_TRUE}));
 
     // Afterwards the window gives live keys to the game's callback again, and the seams are live.
     stopScriptedInput(window);
     EXPECT_EQ(glfwSetKeyCallback(window, nullptr), &recordKeyElsewhere);
+    EXPECT_EQ(glfwSetWindowFocusCallback(window, nullptr), &recordFocus);
     EXPECT_FALSE(seams::isKeyDown(window, GLFW_KEY_W));
     glfwDestroyWindow(window);
     glfwTerminate();

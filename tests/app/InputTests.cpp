@@ -145,6 +145,70 @@ TEST(Input, KeyCallbackRefusesUntilTheCameraIsReady)
     renderToggles = RenderToggles{};
 }
 
+TEST(Input, HelpAndPauseKeysAndWhatAPausedGameStillTakes)
+{
+    renderToggles = RenderToggles{};
+    screenSwitches = ScreenSwitches{};
+    camera.initialized = true;
+
+    gameKeyCallback(nullptr, GLFW_KEY_H, 0, GLFW_PRESS, 0);
+    gameKeyCallback(nullptr, GLFW_KEY_H, 0, GLFW_REPEAT, 0);
+    gameKeyCallback(nullptr, GLFW_KEY_P, 0, GLFW_RELEASE, 0);
+    EXPECT_TRUE(screenSwitches.helpVisible);
+    EXPECT_FALSE(screenSwitches.pauseRequests.toggle) << "a release asks for nothing";
+    gameKeyCallback(nullptr, GLFW_KEY_P, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(screenSwitches.pauseRequests.toggle);
+
+    // Paused: the render toggles rest, H and P still act.
+    screenSwitches = ScreenSwitches{};
+    screenSwitches.paused = true;
+    gameKeyCallback(nullptr, GLFW_KEY_F1, 0, GLFW_PRESS, 0);
+    gameKeyCallback(nullptr, GLFW_KEY_N, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(sameToggles(renderToggles, RenderToggles{}));
+    gameKeyCallback(nullptr, GLFW_KEY_H, 0, GLFW_PRESS, 0);
+    gameKeyCallback(nullptr, GLFW_KEY_P, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(screenSwitches.helpVisible);
+    EXPECT_TRUE(screenSwitches.pauseRequests.toggle);
+
+    // Only a lost focus asks for a pause.
+    screenSwitches = ScreenSwitches{};
+    gameFocusCallback(nullptr, GLFW_TRUE);
+    EXPECT_FALSE(screenSwitches.pauseRequests.focusLost);
+    gameFocusCallback(nullptr, GLFW_FALSE);
+    EXPECT_TRUE(screenSwitches.pauseRequests.focusLost);
+    screenSwitches = ScreenSwitches{};
+}
+
+TEST(Pause, RequestsOfOneFrameGiveOneChange)
+{
+    struct Case {
+        const char* what;
+        bool pausedBefore;
+        PauseRequests requests;
+        bool pausedAfter;
+        PauseChange change;
+    };
+    const Case cases[] = {
+        {"nothing asked", false, {}, false, PauseChange::None},
+        {"P pauses", false, {true, false, false}, true, PauseChange::Paused},
+        {"P resumes", true, {true, false, false}, false, PauseChange::Resumed},
+        {"Resume resumes", true, {false, true, false}, false, PauseChange::Resumed},
+        {"Resume while playing changes nothing", false, {false, true, false}, false, PauseChange::None},
+        {"a lost focus pauses", false, {false, false, true}, true, PauseChange::Paused},
+        {"a lost focus keeps a pause", true, {false, false, true}, true, PauseChange::None},
+        {"P and a lost focus in one frame still pause", false, {true, false, true}, true, PauseChange::Paused},
+        {"a lost focus wins over Resume", true, {false, true, true}, true, PauseChange::None},
+        {"P and Resume together resume once", true, {true, true, false}, false, PauseChange::Resumed},
+    };
+    for (const Case& c : cases) {
+        bool paused = c.pausedBefore;
+        PauseRequests requests = c.requests;
+        EXPECT_EQ(applyPauseRequests(paused, requests), c.change) << c.what;
+        EXPECT_EQ(paused, c.pausedAfter) << c.what;
+        EXPECT_FALSE(requests.toggle || requests.resume || requests.focusLost) << c.what << ": requests are used up";
+    }
+}
+
 // With a real (hidden) window: the installed chain reaches the game's callback and ESC closes.
 TEST(Input, InstalledCallbacksForwardToTheGameAndEscapeClosesTheWindow)
 {
@@ -166,8 +230,12 @@ TEST(Input, InstalledCallbacksForwardToTheGameAndEscapeClosesTheWindow)
     EXPECT_TRUE(renderToggles.showNormals) << "the watcher forwards keys to the game";
     installed(window, GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
     EXPECT_FALSE(glfwWindowShouldClose(window));
+    // Paused or not, ESC ends the game at once.
+    screenSwitches.paused = true;
     installed(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
     EXPECT_TRUE(glfwWindowShouldClose(window));
+    screenSwitches = ScreenSwitches{};
+    EXPECT_EQ(glfwSetWindowFocusCallback(window, nullptr), &gameFocusCallback);
 
     renderToggles = RenderToggles{};
     glfwDestroyWindow(window);

@@ -96,6 +96,7 @@ TEST(RoundRules, RoundEndPrecedence)
         bool squirrelInPen;
         bool restartKey;
         RoundEnd end;
+        LossCause cause = LossCause::None;
     };
     const Case cases[] = {
         {"nothing happens", 50.0f, 2, 5, false, false, RoundEnd::None},
@@ -103,10 +104,11 @@ TEST(RoundRules, RoundEndPrecedence)
         {"more than the total in the pen", 50.0f, 6, 5, false, false, RoundEnd::Won},
         {"last chicken as time runs out", 0.5f, 5, 5, false, false, RoundEnd::Won},
         {"all collected while a squirrel gets in", 50.0f, 5, 5, true, true, RoundEnd::Won},
-        {"time runs out", 0.5f, 4, 5, false, false, RoundEnd::Lost},
-        {"time runs out on a restart", 0.5f, 0, 5, false, true, RoundEnd::Lost},
-        {"squirrel in the pen", 50.0f, 4, 5, true, false, RoundEnd::Lost},
-        {"squirrel in the pen on a restart", 50.0f, 0, 5, true, true, RoundEnd::Lost},
+        {"time runs out", 0.5f, 4, 5, false, false, RoundEnd::Lost, LossCause::TimeUp},
+        {"time runs out on a restart", 0.5f, 0, 5, false, true, RoundEnd::Lost, LossCause::TimeUp},
+        {"time runs out as a squirrel gets in", 0.5f, 0, 5, true, false, RoundEnd::Lost, LossCause::TimeUp},
+        {"squirrel in the pen", 50.0f, 4, 5, true, false, RoundEnd::Lost, LossCause::Squirrel},
+        {"squirrel in the pen on a restart", 50.0f, 0, 5, true, true, RoundEnd::Lost, LossCause::Squirrel},
         {"restart", 50.0f, 4, 5, false, true, RoundEnd::Restarted},
         {"no chickens at all", 50.0f, 0, 0, false, false, RoundEnd::Won},
     };
@@ -116,10 +118,41 @@ TEST(RoundRules, RoundEndPrecedence)
         state.countdownTimer = 3.0f;
         const RoundStepResult step = stepRound(state, 0.5f, c.restartKey, c.collected, c.squirrelInPen);
         EXPECT_EQ(step.end, c.end) << c.what;
+        EXPECT_EQ(step.lossCause, c.cause) << c.what;
         if (c.end == RoundEnd::None) continue;
         EXPECT_EQ(step.countdownSeconds, -1) << c.what << ": no countdown in a frame that ends the round";
         EXPECT_FLOAT_EQ(state.remainingTime, 100.0f) << c.what;
         EXPECT_FLOAT_EQ(state.countdownTimer, 0.0f) << c.what;
+    }
+}
+
+TEST(RoundRules, EachRoundEndSaysHowLongTheRoundLasted)
+{
+    struct Case {
+        const char* what;
+        float length;
+        int frames;  // frames of 0.25 s before the one that ends the round
+        int collected;
+        float played;
+    };
+    const Case cases[] = {
+        {"won after 10 s", 120.0f, 39, 5, 10.0f},
+        {"won in the first frame", 120.0f, 0, 5, 0.25f},
+        // The last frame overshoots the time by 0.15 s; the round still lasted its length.
+        {"lost on time", 2.1f, 8, 0, 2.1f},
+        {"won in an endless round", INFINITY, 399, 5, 100.0f},
+    };
+    for (const Case& c : cases) {
+        RoundState state = startRoundState(c.length, 5);
+        for (int frame = 0; frame < c.frames; ++frame)
+            ASSERT_EQ(stepRound(state, 0.25f, false, 0, false).end, RoundEnd::None) << c.what;
+        const RoundStepResult end = stepRound(state, 0.25f, false, c.collected, false);
+        ASSERT_NE(end.end, RoundEnd::None) << c.what;
+        EXPECT_FLOAT_EQ(end.secondsPlayed, c.played) << c.what;
+        // The next round counts from zero again.
+        stepRound(state, 0.25f, false, 0, false);
+        const RoundStepResult next = stepRound(state, 0.25f, false, 5, false);
+        EXPECT_FLOAT_EQ(next.secondsPlayed, 0.5f) << c.what;
     }
 }
 

@@ -70,6 +70,8 @@ TEST(Camera, MouseTurnsAndClampsPitch)
         float dx, dy;
         float expectedYaw, expectedPitch;
         glm::vec3 expectedFront;
+        float sensitivity = 0.1f;
+        bool invertY = false;
     };
     const float s10 = std::sin(glm::radians(10.0f)), c10 = std::cos(glm::radians(10.0f));
     const float s89 = std::sin(glm::radians(89.0f)), c89 = std::cos(glm::radians(89.0f));
@@ -88,12 +90,17 @@ TEST(Camera, MouseTurnsAndClampsPitch)
         {"far down", 0.0f, 0.0f, 0.0f, 5000.0f, 0.0f, 89.0f, {c89, s89, 0.0f}},
         {"far up", 0.0f, 0.0f, 0.0f, -5000.0f, 0.0f, -89.0f, {c89, -s89, 0.0f}},
         {"yaw is never wrapped", -90.0f, 0.0f, 36000.0f, 0.0f, 3510.0f, 0.0f, {0.0f, 0.0f, -1.0f}},
+        {"twice the sensitivity turns twice as far", -90.0f, 0.0f, 450.0f, 50.0f, 0.0f, 10.0f, {c10, s10, 0.0f}, 0.2f},
+        {"inverted, moving down looks up", 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, -10.0f, {c10, -s10, 0.0f}, 0.1f, true},
+        {"inverted pitch is clamped too", 0.0f, 0.0f, 0.0f, -5000.0f, 0.0f, 89.0f, {c89, s89, 0.0f}, 0.1f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CustomCamera cam(glm::vec3(0.0f));
         cam.yaw = c.yaw;
         cam.pitch = c.pitch;
+        cam.sensitivity = c.sensitivity;
+        cam.invertY = c.invertY;
         cam.applyMouseDelta(c.dx, c.dy);
         EXPECT_FLOAT_EQ(cam.yaw, c.expectedYaw);
         EXPECT_FLOAT_EQ(cam.pitch, c.expectedPitch);

@@ -32,6 +32,7 @@ struct Window {
     int animatedChickens = 1;
     int squirrels = 1;
     float time = 120.0f;
+    bool hud = true;  // off for the pictures that measure the scene alone
     bool fullscreen = false;
 };
 
@@ -41,11 +42,14 @@ std::string windowIni(const Window& w)
     ini << "[window]\nwidth = " << w.width << "\nheight = " << w.height
         << "\nfullscreen = " << (w.fullscreen ? "true" : "false") << "\ntitle = test\n"
         << "static_chickens = " << w.staticChickens << "\nanimated_chickens = " << w.animatedChickens
-        << "\nsquirrels = " << w.squirrels << "\ntime = " << w.time << "\n";
+        << "\nsquirrels = " << w.squirrels << "\ntime = " << w.time << "\nhud = " << (w.hud ? "true" : "false") << "\n";
     return ini.str();
 }
 
-// A private copy of the game with the shipped camera and renderer settings and our own window.
+// The scripts below turn from the key's default heading, along +x, whatever the shipped file says.
+const char* const kCameraIni = "[camera]\nfov = 60\nnear = 0.1\nfar = 100\nyaw = 0\npitch = 0\n";
+
+// A private copy of the game with the shipped renderer settings and our own window and camera.
 struct TestGame {
     GameTree tree;
     fs::path scratch;
@@ -54,8 +58,9 @@ struct TestGame {
     TestGame(const std::string& name, const Window& window) : tree(kGame, name), scratch(makeScratchDirectory(name))
     {
         tree.writeFile("assets/settings/window.ini", windowIni(window));
-        for (const char* file : {"assets/settings/camera_front.ini", "assets/settings/renderer_standard.ini"})
-            tree.writeFile(file, readTextFile(repositoryRoot() / file));
+        tree.writeFile("assets/settings/camera_front.ini", kCameraIni);
+        tree.writeFile("assets/settings/renderer_standard.ini",
+                       readTextFile(repositoryRoot() / "assets/settings/renderer_standard.ini"));
     }
     ~TestGame()
     {
@@ -404,7 +409,7 @@ TEST(ScriptedPlay, JumpingAtTheBoundaryFenceEndsWhereRunningIntoItDoes)
 TEST(Screenshots, CarriedChickenFillsTheMiddleOfTheViewWithItsOutline)
 {
     SKIP_WITHOUT_DISPLAY();
-    TestGame game("game-carry", Window{256, 256, 1, 0, 0, 120.0f});
+    TestGame game("game-carry", Window{256, 256, 1, 0, 0, 120.0f, false});
     const GameRun run = game.play(104, 2887, kToTheChickenScript, "carry.png");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const RgbaImage image = game.image("carry.png");
@@ -464,7 +469,7 @@ TEST(Screenshots, RenderTogglesEachChangeTheLook)
         {"texcoords", "1 down T\n2 up T\n", {}},
     };
     for (Shot& shot : shots) {
-        TestGame game(std::string("game-look-") + shot.name, Window{256, 256});
+        TestGame game(std::string("game-look-") + shot.name, Window{256, 256, 4, 1, 1, 120.0f, false});
         const GameRun run = game.play(4, 11, view + shot.keys, "shot.png");
         ASSERT_EQ(run.exitCode, 0) << shot.name << "\n" << run.output;
         EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << shot.name << "\n" << run.output;

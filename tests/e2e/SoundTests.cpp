@@ -78,8 +78,10 @@ struct SoundGame {
         window << "[window]\nwidth = 128\nheight = 128\nstatic_chickens = 1\nanimated_chickens = 0\nsquirrels = 0\n"
                << "time = " << time << "\nvolume = " << volume << "\n";
         tree.writeFile("assets/settings/window.ini", window.str());
-        for (const char* file : {"assets/settings/camera_front.ini", "assets/settings/renderer_standard.ini"})
-            tree.writeFile(file, readTextFile(repositoryRoot() / file));
+        // The script turns from the key's default heading, along +x, whatever the shipped file says.
+        tree.writeFile("assets/settings/camera_front.ini", "[camera]\nfov = 60\nnear = 0.1\nfar = 100\nyaw = 0\n");
+        tree.writeFile("assets/settings/renderer_standard.ini",
+                       readTextFile(repositoryRoot() / "assets/settings/renderer_standard.ini"));
     }
     ~SoundGame()
     {

@@ -53,6 +53,8 @@ TEST_F(Animals, PickUpTakesTheDynamicBodyTheRayHitsFirstWithinReach)
         MeshRecord wall{{}, c.wall ? addStatic(worldBox({2.5f, -3, -1}, {2.7f, 0, 1})) : nullptr};
         run(0.2f);
         lookAt(glm::vec3(c.wall ? 2.5f : (chicken ? c.chicken.x : 3.0f), kAnimalRestY, 0));
+        // The screen's "E: pick up" asks before the press, and must agree with it.
+        EXPECT_EQ(e.animalInReach(camera), c.picked ? chicken : nullptr);
         pressE();
         EXPECT_EQ(e.carriedActor != nullptr, c.picked);
         if (c.picked) {

@@ -27,11 +27,12 @@ std::string describe(const AnySettings& any)
                " fullscreen=" + std::to_string(w->fullscreen) + " title='" + w->title +
                "' chickens=" + std::to_string(w->staticChickens) + "+" + std::to_string(w->animatedChickens) +
                " squirrels=" + std::to_string(w->squirrels) + " time=" + std::to_string(w->time) +
-               " volume=" + std::to_string(w->volume);
+               " volume=" + std::to_string(w->volume) + " hud=" + std::to_string(w->hud);
     if (const auto* c = std::get_if<CameraSettings>(&any))
         return "camera fov=" + std::to_string(c->fov) + " near=" + std::to_string(c->nearPlane) +
                " far=" + std::to_string(c->farPlane) + " yaw=" + std::to_string(c->yaw) +
-               " pitch=" + std::to_string(c->pitch);
+               " pitch=" + std::to_string(c->pitch) + " sensitivity=" + std::to_string(c->sensitivity) +
+               " invert_y=" + std::to_string(c->invertY);
     const auto& r = std::get<RendererSettings>(any);
     return "renderer wireframe=" + std::to_string(r.wireframe) + " culling=" + std::to_string(r.backfaceCulling) +
            " normals=" + std::to_string(r.normals) + " texcoords=" + std::to_string(r.texcoords) +
@@ -96,6 +97,13 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
              s.pitch = 100.0f;
          })},
         {"[camera]\nfov = wide\nnear = 0.1\n", CameraSettings{}},
+        {"[camera]\nsensitivity = 0.25\ninvert_y = yes\n", with<CameraSettings>([](auto& s) {
+             s.sensitivity = 0.25f;
+             s.invertY = true;
+         })},
+        {"[camera]\nsensitivity = fast\ninvert_y = upside down\n", CameraSettings{}},
+        {"[window]\nhud = off\n", with<WindowSettings>([](auto& s) { s.hud = false; })},
+        {"[window]\nhud = none\n", WindowSettings{}},
         {"[renderer]\nwireframe = on\nbackface_culling = yes\nnormals = 1\ntexcoords = TRUE\ndepthtest = off\n",
          with<RendererSettings>([](auto& s) {
              s.wireframe = s.backfaceCulling = s.normals = s.texcoords = true;
@@ -146,10 +154,13 @@ TEST(Settings, UnloadableFilesReportThePathAsPassedAndUseDefaults)
 
 TEST(Settings, PublicLoadersSearchFromTheExecutable)
 {
-    // The shipped files spell out the built-in defaults, so either source gives the same game.
+    // The shipped files spell out the built-in defaults, but for the title and a start facing
+    // the pen and the barn.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(loadWindowSettings() == WindowSettings{});
-    EXPECT_TRUE(loadCameraSettings() == CameraSettings{});
+    const AnySettings shippedWindow = with<WindowSettings>([](auto& s) { s.title = "Henwarden"; });
+    const AnySettings shippedCamera = with<CameraSettings>([](auto& s) { s.yaw = 90.0f; });
+    EXPECT_TRUE(AnySettings(loadWindowSettings()) == shippedWindow) << describe(loadWindowSettings());
+    EXPECT_TRUE(AnySettings(loadCameraSettings()) == shippedCamera) << describe(loadCameraSettings());
     EXPECT_TRUE(loadRendererSettings() == RendererSettings{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 

@@ -24,6 +24,8 @@ constexpr KeyName kKeyNames[] = {
     {"F1", GLFW_KEY_F1},
     {"F2", GLFW_KEY_F2},
     {"F5", GLFW_KEY_F5},
+    {"H", GLFW_KEY_H},
+    {"P", GLFW_KEY_P},
     {"N", GLFW_KEY_N},
     {"T", GLFW_KEY_T},
     {"R", GLFW_KEY_R},
@@ -57,7 +59,7 @@ std::optional<int> modifierFromName(std::string_view name)
 // Parses one non-empty, comment-free line; on failure returns the reason.
 std::optional<std::string> parseEvent(const std::vector<std::string>& words, InputEvent& event)
 {
-    if (words.size() < 2) return "expected '<frame> down|up|mouse|resize|iconify|restore ...'";
+    if (words.size() < 2) return "expected '<frame> down|up|mouse|resize|iconify|restore|focus ...'";
     if (!parseWhole(words[0], event.frame) || event.frame < 0)
         return "frame '" + words[0] + "' is not a non-negative whole number";
 
@@ -82,8 +84,14 @@ std::optional<std::string> parseEvent(const std::vector<std::string>& words, Inp
         event.kind = verb == "iconify" ? InputEventKind::Iconify : InputEventKind::Restore;
         return std::nullopt;
     }
+    if (verb == "focus") {
+        if (words.size() != 3 || (words[2] != "0" && words[2] != "1")) return "expected '<frame> focus 0|1'";
+        event.kind = InputEventKind::Focus;
+        event.focused = words[2] == "1";
+        return std::nullopt;
+    }
     if (verb != "down" && verb != "up")
-        return "unknown event '" + verb + "' (expected down, up, mouse, resize, iconify or restore)";
+        return "unknown event '" + verb + "' (expected down, up, mouse, resize, iconify, restore or focus)";
     event.kind = verb == "down" ? InputEventKind::KeyDown : InputEventKind::KeyUp;
     if (words.size() < 3) return "expected '<frame> " + verb + " <KEY> [mods]'";
     const std::optional<int> key = inputKeyFromName(words[2]);
@@ -103,8 +111,12 @@ InputPlayback* activePlayback = nullptr;
 // The window's own key callback chain that scripted key events are delivered to: normally the
 // framework's F5 watcher, which forwards every event to the game's callback behind it.
 GLFWkeyfun scriptedKeyTarget = nullptr;
+// Likewise for focus: the window's focus callback when the script started (the game's, or the
+// screen's in front of it), which scripted focus events go to instead of the live ones.
+GLFWwindowfocusfun scriptedFocusTarget = nullptr;
 
 void ignoreLiveKeyEvent(GLFWwindow*, int, int, int, int) {}
+void ignoreLiveFocusEvent(GLFWwindow*, int) {}
 
 }  // namespace
 
@@ -157,7 +169,8 @@ InputPlayback::InputPlayback(std::vector<InputEvent> scriptEvents) : events(std:
                      [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
 }
 
-void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const WindowDelivery& deliverWindow)
+void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const WindowDelivery& deliverWindow,
+                               const FocusDelivery& deliverFocus)
 {
     for (; next < events.size() && events[next].frame <= frame; ++next) {
         const InputEvent& event = events[next];
@@ -179,6 +192,9 @@ void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const 
         case InputEventKind::Restore:
             if (deliverWindow) deliverWindow(event);
             break;
+        case InputEventKind::Focus:
+            if (deliverFocus) deliverFocus(event.focused);
+            break;
         }
     }
 }
@@ -193,6 +209,9 @@ void startScriptedInput(GLFWwindow* window, InputPlayback& playback)
         y = activePlayback != nullptr ? activePlayback->cursorY() : 0.0;
     });
     shieldLiveKeyEvents(window);
+    // A window that loses the focus pauses the game; a test run must not depend on the desktop.
+    // Nothing installs a focus callback after start-up, so shielding it once is enough.
+    scriptedFocusTarget = glfwSetWindowFocusCallback(window, ignoreLiveFocusEvent);
 }
 
 void shieldLiveKeyEvents(GLFWwindow* window)
@@ -231,7 +250,10 @@ void applyScriptedInput(GLFWwindow* window, int64_t frame)
         glfwSetWindowIconifyCallback(window, current);
         if (current != nullptr) current(window, iconify ? GLFW_TRUE : GLFW_FALSE);
     };
-    activePlayback->applyFrame(frame, deliverKey, deliverWindow);
+    const auto deliverFocus = [window](bool focused) {
+        if (scriptedFocusTarget != nullptr) scriptedFocusTarget(window, focused ? GLFW_TRUE : GLFW_FALSE);
+    };
+    activePlayback->applyFrame(frame, deliverKey, deliverWindow, deliverFocus);
 }
 
 void stopScriptedInput(GLFWwindow* window)
@@ -239,8 +261,10 @@ void stopScriptedInput(GLFWwindow* window)
     if (window != nullptr) {
         GLFWkeyfun current = glfwSetKeyCallback(window, scriptedKeyTarget);
         if (current != ignoreLiveKeyEvent) glfwSetKeyCallback(window, current);
+        glfwSetWindowFocusCallback(window, scriptedFocusTarget);
     }
     scriptedKeyTarget = nullptr;
+    scriptedFocusTarget = nullptr;
     activePlayback = nullptr;
     seams::setKeySource({});
     seams::setCursorSource({});

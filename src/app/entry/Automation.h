@@ -9,8 +9,9 @@
 //   <frame> resize <width> <height>
 //   <frame> iconify
 //   <frame> restore
-// Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 N T R E W A S D SPACE
-// LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
+//   <frame> focus 0|1
+// Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 H P N T R E W A S D
+// SPACE LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -42,6 +43,7 @@ enum class InputEventKind {
     Resize,   // set the window's size to (width, height)
     Iconify,  // minimise the window
     Restore,  // bring a minimised window back
+    Focus,    // the window gains or loses the input focus
 };
 
 struct InputEvent {
@@ -53,6 +55,7 @@ struct InputEvent {
     double dy = 0.0;
     int width = 0;  // window size in screen coordinates (Resize)
     int height = 0;
+    bool focused = false;  // the window gains (true) or loses (false) the input focus (Focus)
 };
 
 struct InputScriptProblem {
@@ -77,10 +80,12 @@ class InputPlayback {
 public:
     using KeyDelivery = std::function<void(int key, int action, int mods)>;
     using WindowDelivery = std::function<void(const InputEvent& event)>;  // Resize, Iconify, Restore
+    using FocusDelivery = std::function<void(bool focused)>;
 
     explicit InputPlayback(std::vector<InputEvent> events);
     // Applies every not yet applied event up to and including `frame`, in frame then file order.
-    void applyFrame(int64_t frame, const KeyDelivery& deliver, const WindowDelivery& deliverWindow = {});
+    void applyFrame(int64_t frame, const KeyDelivery& deliver, const WindowDelivery& deliverWindow = {},
+                    const FocusDelivery& deliverFocus = {});
     bool isKeyDown(int key) const { return heldKeys.count(key) != 0; }
     double cursorX() const { return x; }
     double cursorY() const { return y; }
@@ -93,11 +98,12 @@ private:
     double y = 0.0;
 };
 
-// Installs the key-state and cursor seams answering from the script and keeps live key events
-// away from the game; the playback must outlive stopScriptedInput.
+// Installs the key-state and cursor seams answering from the script and keeps live key and focus
+// events away from the game; the playback must outlive stopScriptedInput.
 void startScriptedInput(GLFWwindow* window, InputPlayback& playback);
 // Call right before glfwPollEvents: re-shields the game's key callback if it was replaced.
 void shieldLiveKeyEvents(GLFWwindow* window);
-// Call right after glfwPollEvents: applies the frame's events, delivering key events to the game.
+// Call right after glfwPollEvents: applies the frame's events, delivering key and focus events to
+// the game.
 void applyScriptedInput(GLFWwindow* window, int64_t frame);
 void stopScriptedInput(GLFWwindow* window);

@@ -3,6 +3,8 @@
 // owns the order.
 #include "app/game/Game.h"
 
+#include <GLFW/glfw3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,8 +16,10 @@
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
 
+#include "app/game/GameScreen.h"
 #include "app/game/GameSounds.h"
 #include "app/game/Input.h"
+#include "app/game/Pause.h"
 #include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
 #include "model/ModelData.h"
@@ -42,8 +46,10 @@ struct Game {
     RoundState round;
     MouseLook mouseLook;
     float previousTime = 0.0f;  // the clock starts with GLFW, so the first dt holds the loading time
+    float pausedTime = 0.0f;    // clock time spent paused, which the game's own time leaves out
     float frameDt = 0.0f;
-    float frameTime = 0.0f;
+    float frameTime = 0.0f;  // the game's time: the clock less the pauses
+    GameScreen screen;       // only drawn: no rule reads it
 };
 
 Game game;
@@ -73,6 +79,25 @@ void loadOrReport(ModelData& model, const char* path, std::vector<GeometryData>&
                   std::vector<TextureData>& textures)
 {
     if (!loadModel(model, path, meshes, textures)) tvrReport(kPrefixLog, "Model loading failed");
+}
+
+// Turns this frame's P, lost focus and Resume into a pause or a resume.
+void pauseOrResume()
+{
+    switch (applyPauseRequests(screenSwitches.paused, screenSwitches.pauseRequests)) {
+    case PauseChange::Paused:
+        // The player needs the cursor for the menu, or for whatever took the focus away.
+        glfwSetInputMode(game.context.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+        pauseGameSounds(true);
+        break;
+    case PauseChange::Resumed:
+        glfwSetInputMode(game.context.window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+        pauseGameSounds(false);
+        // The cursor moved freely meanwhile: its next reading is a new reference, not a turn.
+        game.mouseLook.firstFrame = true;
+        break;
+    case PauseChange::None: break;
+    }
 }
 
 }  // namespace
@@ -175,6 +200,8 @@ void assembleGame(const GameContext& context)
     camera.fov = cameraSettings.fov;
     camera.nearPlane = cameraSettings.nearPlane;
     camera.farPlane = cameraSettings.farPlane;
+    camera.sensitivity = cameraSettings.sensitivity;
+    camera.invertY = cameraSettings.invertY;
     resizeGame(context.extent);
 
     // 11. Keys.
@@ -186,10 +213,21 @@ void assembleGame(const GameContext& context)
 
     // 13. Sound: the device, the sounds, the ambience and the animals' voices.
     startGameSounds(window.volume, game.staticInstances, game.animatedInstances);
+
+    // 14. The screen, made last. Without it (hud = false) the game plays as before.
+    createGameScreen(game.screen, context);
 }
 
 bool updateGame()
 {
+    // 0. Paused: the clock runs on, but the round, the physics, the animation and the input rest.
+    // The time spent so is left out of the next frame's dt and out of the game's time.
+    pauseOrResume();
+    if (screenSwitches.paused) {
+        holdGameClock();
+        return false;
+    }
+
     // The keys of this frame, read once: the physics update and the round rules see the same.
     const InputSnapshot input = readInputSnapshot(game.context.window);
 
@@ -201,7 +239,8 @@ bool updateGame()
     const float dt = now - game.previousTime;
     game.previousTime = now;
     game.frameDt = dt;
-    game.frameTime = now;
+    game.frameTime = now - game.pausedTime;
+    noteFrameOnScreen(game.screen, game.frameTime);
 
     // 3. Pick-up, carrying, the player, the squirrels and the simulation step.
     physicsEngine.update(dt, camera, input);
@@ -222,6 +261,7 @@ bool updateGame()
     bool ended = false;
     if (step.end != RoundEnd::None) {
         endRound(step.end);
+        noteRoundEndOnScreen(game.screen, step, game.frameTime);
         ended = true;
     } else if (step.countdownSeconds >= 0) {
         // Not flushed: the count line that follows in this frame flushes both.
@@ -230,6 +270,9 @@ bool updateGame()
 
     // 7. The frame's sounds, the round's end and ticks included.
     playFrameSounds(dt, step);
+
+    // 8. For the prompt: what an E press would pick up from where the eye is now.
+    if (!ended) lookForAnimalInReach(game.screen);
     return ended;
 }
 
@@ -251,7 +294,11 @@ void recordGame()
     // 1. The main pass with the variant the toggles select at this moment.
     recordMainPass(game.scene, renderToggles, game.staticInstances, game.animatedInstances);
 
-    // 2. The count line, only when it changed.
+    // 2. The screen, last in the pass, over the scene.
+    recordGameScreen(game.screen, GameScreenFrame{game.round, game.frameTime, game.staticInstances},
+                     game.context.window);
+
+    // 3. The count line, only when it changed.
     const int collected = static_cast<int>(physicsEngine.chickensInPen.size());
     if (takeCollectedCountChange(game.round, collected))
         std::cout << collectedLine(collected, game.round.chickenTotal) << std::endl;
@@ -261,7 +308,9 @@ void teardownGame()
 {
     SceneRenderResources& scene = game.scene;
 
-    // 0. Sound went up last, so it goes down first.
+    // 0. The screen, made last, goes first: ImGui's backends (which put back the callbacks they
+    // replaced), its context and its descriptor pool. Then the sound, made before it.
+    destroyGameScreen(game.screen);
     stopGameSounds();
 
     // 1. Layouts and the pool (which takes every descriptor set with it).
@@ -291,4 +340,10 @@ void resizeGame(VkExtent2D extent)
     camera.viewportWidth = static_cast<float>(extent.width);
 }
 
-void holdGameClock() { game.previousTime = static_cast<float>(seams::currentTime()); }
+void holdGameClock()
+{
+    const float now = static_cast<float>(seams::currentTime());
+    game.pausedTime += now - game.previousTime;
+    game.previousTime = now;
+    game.frameDt = 0.0f;
+}

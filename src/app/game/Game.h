@@ -36,6 +36,6 @@ void teardownGame();
 
 // The swapchain was renewed at another size: the camera's aspect follows it.
 void resizeGame(VkExtent2D extent);
-// For a frame in which the game does not run (a minimised window): the time that passes is not
-// the game's, so the next update does not see it as one long frame.
+// For a frame in which the game does not run (paused, or a minimised window): the time that passes
+// is not the game's, so neither the next frame's dt nor the game's own time sees it.
 void holdGameClock();

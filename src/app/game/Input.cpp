@@ -10,6 +10,8 @@
 #include "camera/CustomCamera.h"
 #include "platform/Seams.h"
 
+ScreenSwitches screenSwitches;
+
 bool applyKeyToToggles(RenderToggles& toggles, int key, int action)
 {
     if (action != GLFW_PRESS) return false;
@@ -25,13 +27,30 @@ bool applyKeyToToggles(RenderToggles& toggles, int key, int action)
     return false;
 }
 
+void applyKeyToScreen(ScreenSwitches& screen, int key, int action)
+{
+    if (action != GLFW_PRESS) return;
+    if (key == GLFW_KEY_H) screen.helpVisible = !screen.helpVisible;
+    if (key == GLFW_KEY_P) screen.pauseRequests.toggle = true;
+}
+
 void gameKeyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
 {
     if (!camera.initialized) {
         std::cout << "CustomCamera is not initialized" << std::endl;
         return;
     }
+    applyKeyToScreen(screenSwitches, key, action);
+    // A paused game takes no input, but ESC still ends it at once.
+    if (screenSwitches.paused && key != GLFW_KEY_ESCAPE) return;
     if (applyKeyToToggles(renderToggles, key, action) && window != nullptr) glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+void gameFocusCallback(GLFWwindow* /*window*/, int focused)
+{
+    // Only a real loss pauses: a window that never had the focus (a hidden one in a headless
+    // run) never reports one, so it does not start paused.
+    if (focused == GLFW_FALSE) screenSwitches.pauseRequests.focusLost = true;
 }
 
 void installKeyCallbacks(GLFWwindow* window)
@@ -40,6 +59,7 @@ void installKeyCallbacks(GLFWwindow* window)
     // toggles would never see a key.
     glfwSetKeyCallback(window, gameKeyCallback);
     tvrWatchHotReloadKey(window, GLFW_KEY_F5, 0);
+    glfwSetWindowFocusCallback(window, gameFocusCallback);
 }
 
 void takeMouseOffset(MouseLook& look, double x, double y, float& dx, float& dy)

@@ -28,6 +28,7 @@ RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int 
     // countdown however long the frame was.
     if (state.remainingTime > 0.0f) state.remainingTime -= dt;
     state.countdownTimer -= dt;
+    state.secondsPlayed += dt;
 
     // Holding R restarts once: only the press edge counts.
     const bool restartRequested = restartKeyDown && !state.restartKeyWasDown;
@@ -37,12 +38,18 @@ RoundStepResult stepRound(RoundState& state, float dt, bool restartKeyDown, int 
     const bool timeUp = state.remainingTime <= 0.0f;
     if (allCollected || timeUp || squirrelInPen || restartRequested) {
         // The last chicken arriving in the frame the time runs out still wins.
-        if (allCollected)
+        if (allCollected) {
             result.end = RoundEnd::Won;
-        else if (timeUp || squirrelInPen)
+        } else if (timeUp || squirrelInPen) {
             result.end = RoundEnd::Lost;
-        else
+            // When the time runs out in the frame the squirrel gets in, the time comes first.
+            result.lossCause = timeUp ? LossCause::TimeUp : LossCause::Squirrel;
+        } else {
             result.end = RoundEnd::Restarted;
+        }
+        // A round lost on time lasted its length, even when the last frame overshot it.
+        result.secondsPlayed = std::min(state.secondsPlayed, state.roundLength);
+        state.secondsPlayed = 0.0f;
         state.countdownTimer = 0.0f;
         state.remainingTime = state.roundLength;
         return result;

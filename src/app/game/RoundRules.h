@@ -9,16 +9,21 @@ struct RoundState {
     float remainingTime = 120.0f;  // seconds left; may end slightly below zero and stay there
     float countdownTimer = 0.0f;   // seconds until the next "seconds left" line
     float roundLength = 120.0f;    // what remainingTime returns to when a round ends
-    int chickenTotal = 5;          // chickens needed to win; squirrels do not count
-    int lastPrintedCount = -1;     // collected count at the last count line; survives round ends
+    float secondsPlayed = 0.0f;  // time since the round started; unlike remainingTime, also counts in an endless round
+    int chickenTotal = 5;        // chickens needed to win; squirrels do not count
+    int lastPrintedCount = -1;   // collected count at the last count line; survives round ends
     bool restartKeyWasDown = false;
 };
 
 enum class RoundEnd { None, Won, Lost, Restarted };
+// Why a round was lost. The console says the same for both; the screen tells them apart.
+enum class LossCause { None, TimeUp, Squirrel };
 
 struct RoundStepResult {
-    RoundEnd end = RoundEnd::None;  // anything else: print its message, reset the world, draw nothing
-    int countdownSeconds = -1;      // >= 0: print the countdown line with this many seconds
+    RoundEnd end = RoundEnd::None;          // anything else: print its message, reset the world, draw nothing
+    LossCause lossCause = LossCause::None;  // set with RoundEnd::Lost
+    float secondsPlayed = 0.0f;             // with a round end: how long the round lasted, within [0, length]
+    int countdownSeconds = -1;              // >= 0: print the countdown line with this many seconds
 };
 
 RoundState startRoundState(float roundLength, int chickenTotal);

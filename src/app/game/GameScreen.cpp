@@ -1,0 +1,103 @@
+#include "app/game/GameScreen.h"
+
+#include <GLFW/glfw3.h>
+
+#include <tavrin/Tavrin.h>
+
+#include "app/game/Input.h"
+#include "camera/CustomCamera.h"
+#include "hud/HelpPanel.h"
+#include "hud/HudDrawing.h"
+#include "hud/PauseMenu.h"
+#include "physics/PhysicsEngine.h"
+#include "render/ModelInstance.h"
+
+namespace {
+
+HudView makeHudView(const GameScreen& screen, const GameScreenFrame& frame)
+{
+    HudView view;
+    view.timeLeft = frame.round.remainingTime;
+    view.collected = static_cast<int>(physicsEngine.chickensInPen.size());
+    view.total = frame.round.chickenTotal;
+    view.goalAlpha = goalTextAlpha(frame.gameTime - screen.roundStartTime);
+    view.helpHint = showsHelpHint(screen.roundNumber, screen.helpEverOpened);
+    if (screen.banner) {
+        const float alpha = bannerAlpha(frame.gameTime - screen.banner->shownAt);
+        if (alpha > 0.0f) view.banner = RoundBannerView{screen.banner->kind, screen.banner->secondsPlayed, alpha};
+    }
+    view.viewProjection = camera.viewProjectionMatrix();
+    // Every squirrel not carried walks to the pen; a carried one goes by another name.
+    for (const ModelInstance& instance : frame.staticInstances) {
+        if (instance.name != kNameSquirrel || instance.meshes.empty()) continue;
+        const btRigidBody* actor = instance.meshes.front().actor;
+        if (actor == nullptr || actor->getUserPointer() != kNameSquirrel) continue;
+        const btVector3& p = actor->getWorldTransform().getOrigin();
+        view.squirrels.emplace_back(p.x(), p.y(), p.z());
+    }
+    // A paused game takes no E, so it offers none.
+    if (!screenSwitches.paused) view.prompt = pickPrompt(physicsEngine.carriedActor != nullptr, screen.animalInReach);
+    return view;
+}
+
+}  // namespace
+
+void createGameScreen(GameScreen& screen, const GameContext& context)
+{
+    if (!context.windowSettings.hud) return;
+    createHud(screen.hud, HudSetupContext{context.window, context.instance, context.physicalDevice, context.device,
+                                          context.queue, context.queueFamilyIndex, tvrRenderPass()});
+    screen.on = hudReady(screen.hud);
+}
+
+void noteFrameOnScreen(GameScreen& screen, float gameTime)
+{
+    if (screen.roundStartTime < 0.0f) screen.roundStartTime = gameTime;
+}
+
+void lookForAnimalInReach(GameScreen& screen)
+{
+    // One ray, and only when there is a prompt to draw; it moves nothing.
+    screen.animalInReach =
+        screen.on && physicsEngine.carriedActor == nullptr && physicsEngine.animalInReach(camera) != nullptr;
+}
+
+void noteRoundEndOnScreen(GameScreen& screen, const RoundStepResult& step, float gameTime)
+{
+    screen.banner.reset();
+    if (step.end == RoundEnd::Won) {
+        screen.banner = GameScreen::Banner{BannerKind::Won, step.secondsPlayed, gameTime};
+    } else if (step.end == RoundEnd::Lost) {
+        const BannerKind kind = step.lossCause == LossCause::Squirrel ? BannerKind::Squirrel : BannerKind::TimeUp;
+        screen.banner = GameScreen::Banner{kind, step.secondsPlayed, gameTime};
+    }
+    screen.roundStartTime = gameTime;
+    ++screen.roundNumber;
+    screen.animalInReach = false;
+}
+
+void recordGameScreen(GameScreen& screen, const GameScreenFrame& frame, GLFWwindow* window)
+{
+    if (!screen.on) return;
+    beginHudFrame();
+    drawHud(makeHudView(screen, frame));
+    if (screenSwitches.helpVisible) {
+        drawHelpPanel();
+        screen.helpEverOpened = true;
+    }
+    if (screenSwitches.paused) {
+        PauseMenuValues values{camera.sensitivity, camera.invertY};
+        const PauseMenuChoice choice = drawPauseMenu(values);
+        camera.sensitivity = values.sensitivity;
+        camera.invertY = values.invertY;
+        if (choice == PauseMenuChoice::Resume) screenSwitches.pauseRequests.resume = true;
+        if (choice == PauseMenuChoice::Quit) glfwSetWindowShouldClose(window, GLFW_TRUE);
+    }
+    recordHudFrame(tvrActiveCommandBuffer());
+}
+
+void destroyGameScreen(GameScreen& screen)
+{
+    destroyHud(screen.hud);
+    screen.on = false;
+}

@@ -1,0 +1,188 @@
+#include "hud/HudSetup.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_vulkan.h>
+
+#include <array>
+#include <cmath>
+
+#include <tavrin/Report.h>
+#include <tavrin/Transfers.h>
+
+#include "hud/HudColours.h"
+#include "hud/HudLogic.h"
+
+namespace {
+
+// The Vulkan backend keeps this many sets of vertex and index buffers and takes them in turn.
+// The framework has one frame in flight and waits for it before the next is recorded, so two
+// are always enough, whatever the swapchain's image count is now or after a recreation.
+constexpr uint32_t kHudFrameBuffers = 2;
+
+std::array<ImFont*, kLargestFontMultiple> fonts{};
+ImGuiStyle unscaledStyle;
+int styledScale = 0;
+
+void checkHudResult(VkResult result) { tvrCheck(result); }
+
+// The swapchain stores sRGB and ImGui's colours are meant as sRGB: hand the pipeline, which
+// writes linear values, the linear equivalents.
+void makeStyleColoursLinear(ImGuiStyle& style)
+{
+    for (ImVec4& colour : style.Colors) colour = linearColour(colour);
+}
+
+// Basic Latin only: the HUD prints nothing else, and every size is a copy of the whole range.
+void addFonts(ImGuiIO& io)
+{
+    static const ImWchar kBasicLatin[] = {0x0020, 0x007E, 0};
+    for (int multiple = 1; multiple <= kLargestFontMultiple; ++multiple) {
+        ImFontConfig config;
+        config.SizePixels = kFontPixels * static_cast<float>(multiple);
+        // The built-in font is drawn for whole pixels: no oversampling, snapped to the grid.
+        config.OversampleH = 1;
+        config.OversampleV = 1;
+        config.PixelSnapH = true;
+        config.GlyphRanges = kBasicLatin;
+        fonts[multiple - 1] = io.Fonts->AddFontDefault(&config);
+    }
+}
+
+bool uploadFonts(const HudSetupContext& context)
+{
+    VkCommandPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    poolInfo.queueFamilyIndex = context.queueFamilyIndex;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    const VkResult created = vkCreateCommandPool(context.device, &poolInfo, nullptr, &pool);
+    tvrCheck(created);
+    if (created != VK_SUCCESS) return false;
+
+    const TvrOneShotResult upload =
+        tvrSubmitOneShotCommands(context.device, pool, context.queue, [](VkCommandBuffer commandBuffer) {
+            ImGui_ImplVulkan_CreateFontsTexture(commandBuffer);
+        });
+    // The staging buffer is only needed until the copy has run, which the one-shot waited for.
+    ImGui_ImplVulkan_DestroyFontUploadObjects();
+    vkDestroyCommandPool(context.device, pool, nullptr);
+    if (!upload.ok()) tvrCheck(upload.result);
+    return upload.ok();
+}
+
+}  // namespace
+
+void createHud(HudResources& hud, const HudSetupContext& context)
+{
+    hud.device = context.device;
+
+    // 1. ImGui's own descriptor pool: the font atlas is its only set.
+    VkDescriptorPoolSize poolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1};
+    VkDescriptorPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    poolInfo.maxSets = 1;
+    poolInfo.poolSizeCount = 1;
+    poolInfo.pPoolSizes = &poolSize;
+    const VkResult pool = vkCreateDescriptorPool(context.device, &poolInfo, nullptr, &hud.descriptorPool);
+    tvrCheck(pool);
+    if (pool != VK_SUCCESS) {
+        tvrReport(kPrefixError, "The HUD's descriptor pool could not be created; playing without the HUD");
+        hud.descriptorPool = VK_NULL_HANDLE;
+        return;
+    }
+
+    // 2. The context: no settings file (the game stores nothing), no cursor changes (the game
+    // captures and releases the cursor itself), the built-in font in every size the HUD uses.
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    hud.contextCreated = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    ImGui::StyleColorsDark();
+    makeStyleColoursLinear(ImGui::GetStyle());
+    unscaledStyle = ImGui::GetStyle();
+    styledScale = 0;
+    addFonts(io);
+
+    // 3. GLFW: after the game's callbacks, so ImGui's forward to them.
+    hud.platformBackend = ImGui_ImplGlfw_InitForVulkan(context.window, true);
+    if (!hud.platformBackend) {
+        tvrReport(kPrefixError, "ImGui's GLFW backend did not start; playing without the HUD");
+        return;
+    }
+
+    // 4. Vulkan: a pipeline for the framework's render pass, subpass 0, then the font atlas.
+    ImGui_ImplVulkan_InitInfo info{};
+    info.Instance = context.instance;
+    info.PhysicalDevice = context.physicalDevice;
+    info.Device = context.device;
+    info.QueueFamily = context.queueFamilyIndex;
+    info.Queue = context.queue;
+    info.DescriptorPool = hud.descriptorPool;
+    info.Subpass = 0;
+    info.MinImageCount = kHudFrameBuffers;
+    info.ImageCount = kHudFrameBuffers;
+    info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
+    info.CheckVkResultFn = checkHudResult;
+    hud.rendererBackend = ImGui_ImplVulkan_Init(&info, context.renderPass);
+    if (!hud.rendererBackend) {
+        tvrReport(kPrefixError, "ImGui's Vulkan backend did not start; playing without the HUD");
+        return;
+    }
+    if (!uploadFonts(context)) {
+        tvrReport(kPrefixError, "The HUD's font could not be uploaded; playing without the HUD");
+        ImGui_ImplVulkan_Shutdown();
+        hud.rendererBackend = false;
+    }
+}
+
+bool hudReady(const HudResources& hud) { return hud.contextCreated && hud.platformBackend && hud.rendererBackend; }
+
+void destroyHud(HudResources& hud)
+{
+    // 4.–1. Reverse order: Vulkan backend (pipeline, font atlas, frame buffers), GLFW backend (puts
+    // the callbacks it replaced back), the context, then the pool with the atlas's set.
+    if (hud.rendererBackend) ImGui_ImplVulkan_Shutdown();
+    hud.rendererBackend = false;
+    if (hud.platformBackend) ImGui_ImplGlfw_Shutdown();
+    hud.platformBackend = false;
+    if (hud.contextCreated) ImGui::DestroyContext();
+    hud.contextCreated = false;
+    fonts.fill(nullptr);
+    if (hud.descriptorPool != VK_NULL_HANDLE) vkDestroyDescriptorPool(hud.device, hud.descriptorPool, nullptr);
+    hud.descriptorPool = VK_NULL_HANDLE;
+}
+
+void beginHudFrame()
+{
+    ImGui_ImplVulkan_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+
+    // Sizes follow the window: the panels' spacing grows with the font.
+    ImGuiIO& io = ImGui::GetIO();
+    const HudLayout layout = layoutHud(io.DisplaySize.x, io.DisplaySize.y);
+    if (layout.scale != styledScale) {
+        ImGui::GetStyle() = unscaledStyle;
+        ImGui::GetStyle().ScaleAllSizes(static_cast<float>(layout.scale));
+        styledScale = layout.scale;
+    }
+    io.FontDefault = hudFont(layout.textFont);
+    ImGui::NewFrame();
+}
+
+void recordHudFrame(VkCommandBuffer commandBuffer)
+{
+    ImGui::Render();
+    ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), commandBuffer);
+}
+
+ImFont* hudFont(int multiple)
+{
+    if (multiple < 1) multiple = 1;
+    if (multiple > kLargestFontMultiple) multiple = kLargestFontMultiple;
+    return fonts[multiple - 1];
+}
