@@ -39,7 +39,10 @@ constexpr float kSpawnMin = -65.0f;
 constexpr float kSpawnSpan = 130.0f;
 constexpr float kSpawnY = -4.0f;
 constexpr float kPlayAreaHalfWidth = 75.0f;  // x and z
-constexpr float kPlayAreaLowest = 1.0f;      // y beyond this: fell through the ground
+// The play area's walls stand half a unit outside the boundary fence (x, z = +-70), so the fence
+// is what the player sees and touches; the walls only stop what gets above it.
+constexpr float kPlayAreaWall = 70.5f;
+constexpr float kPlayAreaLowest = 1.0f;  // y beyond this: fell through the ground
 constexpr float kPlayAreaHighest = -20.0f;
 const glm::vec3 kSquirrelGoal(1.7f, -2.0f, 15.0f);
 constexpr float kSquirrelSpeed = 1.8f;
@@ -234,6 +237,20 @@ PhysicsEngine::PhysicsEngine()
     penTrigger->setCollisionFlags(penTrigger->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     penTrigger->setActivationState(DISABLE_DEACTIVATION);
     world->addCollisionObject(penTrigger.get(), kPenGroup, kPenMask);
+
+    // Each wall keeps the side towards the farm's middle free: a plane's solid side is behind its
+    // normal, so the normal points inwards.
+    for (const btVector3 outwards :
+         {btVector3(1, 0, 0), btVector3(-1, 0, 0), btVector3(0, 0, 1), btVector3(0, 0, -1)}) {
+        auto shape = std::make_unique<btStaticPlaneShape>(-outwards, -kPlayAreaWall);
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape.get());
+        info.m_friction = 1.0f;
+        info.m_restitution = 0.0f;
+        auto wall = std::make_unique<btRigidBody>(info);
+        world->addRigidBody(wall.get(), kFarmGroup, kFarmMask);
+        playAreaWallShapes.push_back(std::move(shape));
+        playAreaWalls.push_back(std::move(wall));
+    }
 }
 
 PhysicsEngine::~PhysicsEngine()
@@ -242,6 +259,9 @@ PhysicsEngine::~PhysicsEngine()
     for (auto& entry : actors) world->removeRigidBody(entry.first);
     actors.clear();
     controller.reset();
+    for (std::unique_ptr<btRigidBody>& wall : playAreaWalls) world->removeRigidBody(wall.get());
+    playAreaWalls.clear();
+    playAreaWallShapes.clear();
     if (penTrigger) world->removeCollisionObject(penTrigger.get());
     penTrigger.reset();
     penShape.reset();

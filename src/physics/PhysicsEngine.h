@@ -115,6 +115,13 @@ public:
     // ---- Pen ----
     std::unique_ptr<btBoxShape> penShape;
     std::unique_ptr<btPairCachingGhostObject> penTrigger;
+
+    // ---- Play area ----
+    // Four walls just outside the farm's boundary fence, infinitely high and never drawn: a jump
+    // is allowed again in the air once the last is a second old, so well-timed jumps climb a
+    // little with each one, and no fence of any height would hold them for a long round.
+    std::vector<std::unique_ptr<btStaticPlaneShape>> playAreaWallShapes;
+    std::vector<std::unique_ptr<btRigidBody>> playAreaWalls;
     std::unordered_set<btRigidBody*> chickensInPen;
     const char* carriedName = kNamePickedUp;
     bool squirrelInPen = false;

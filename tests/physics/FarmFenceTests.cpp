@@ -31,6 +31,9 @@ struct FarmFence : RealFarmWorld {
 // The boundary fence's rails face the play area 0.04 inside x, z = +-70; the capsule keeps its
 // radius and contact offset (0.35) off them.
 constexpr double kBoundaryRailFace = 70.0 - 0.04;
+// Beyond the fence stand the play area's walls, which nothing is drawn for; the capsule's centre
+// stays its radius and contact offset inside them.
+constexpr double kPlayAreaWall = 70.5 - 0.35;
 
 TEST_F(FarmFence, NoRunOrJumpAtTheBoundaryLeavesThePlayArea)
 {
@@ -72,6 +75,32 @@ TEST_F(FarmFence, NoRunOrJumpAtTheBoundaryLeavesThePlayArea)
                     EXPECT_LT(farthest, kBoundaryRailFace - 0.3) << "through or over the fence";
                     EXPECT_GT(farthest, kBoundaryRailFace - 0.4) << "never reached the fence";
                 }
+}
+
+// A jump is allowed again once the last one is a second old, in the air too, so a jump on every
+// 61st frame starts the next one a little higher each time: about 0.1 a jump, over any fence in a
+// long enough round. The play area's invisible walls hold however high that climb goes.
+TEST_F(FarmFence, JumpingAgainInTheAirAsSoonAsAllowedNeverClimbsOutOfThePlayArea)
+{
+    placePlayerFoot({66.0, kFarmRestingFootY, 3.0});
+    face(0.0f);  // outwards, towards +x
+    run(0.3f);
+    keys = {GLFW_KEY_W};
+    double farthest = -1e9;
+    double highest = 1e9;  // +y points down
+    const int jumpEvery = 61;
+    for (int i = 0; i < 40 * jumpEvery; ++i) {
+        if (i % jumpEvery == 0)
+            keys.insert(GLFW_KEY_SPACE);
+        else
+            keys.erase(GLFW_KEY_SPACE);
+        frame();
+        farthest = std::max(farthest, foot().x);
+        highest = std::min(highest, foot().y);
+    }
+    keys.clear();
+    EXPECT_LT(highest, kFarmRestingFootY - 3.0) << "the climb this guards against did not happen";
+    EXPECT_LE(farthest, kPlayAreaWall + 1e-3) << "over the boundary; highest " << highest;
 }
 
 TEST_F(FarmFence, AChickenDroppedOntoThePenFenceEndsOnTheGround)
