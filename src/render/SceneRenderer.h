@@ -1,6 +1,6 @@
 #pragma once
-// The scene's per-frame work: the shadow pass (recorded once, submitted every frame), the fill
-// of every mesh's uniforms and skin matrices, and the main pass.
+// The scene's per-frame work: the shadow pass (recorded once, submitted only when the map is
+// stale), the fill of every mesh's uniforms and skin matrices, and the main pass.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -22,15 +22,16 @@ int32_t animationFrameCounter(float t);
 // Chickens and squirrels get an outline; the farm and the animated chickens do not.
 bool drawsOutline(const char* name);
 
-// Assembly: only the farm casts shadows, drawn from its raw positions.
-void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
+// Assembly: only the farm casts shadows, drawn from its raw positions. Marks the map stale.
+void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
 // Pre-recording step 1. t is the current time in seconds.
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
                        const RenderToggles& toggles, PhysicsEngine& physics,
                        std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
                        ModelData& animatedModel);
-// Pre-recording step 2: submit and wait for the queue to go idle.
-void submitShadowPass(const SceneRenderResources& scene, VkQueue queue);
+// Pre-recording step 2: when the map is stale, submit the recorded pass and wait for the queue to
+// go idle, so the main pass recorded next samples a finished map. True when it drew the map.
+bool submitShadowPassIfStale(SceneRenderResources& scene, VkQueue queue);
 // Recording step 1, into the framework's active command buffer.
 void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
                     const std::vector<ModelInstance>& staticInstances,

@@ -179,7 +179,7 @@ void assembleGame(const GameContext& context)
     // 11. Keys.
     installKeyCallbacks(context.window);
 
-    // 12. The shadow pass never changes, so it is recorded once.
+    // 12. The shadow pass never changes, so it is recorded once (and drawn by the first frame).
     recordShadowCommandBuffer(scene, game.staticInstances);
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
 }
@@ -235,8 +235,8 @@ void fillGameFrame()
 
 void submitGameShadowPass()
 {
-    // The shadow map, finished before the main pass samples it.
-    submitShadowPass(game.scene, game.context.queue);
+    // The shadow map, finished before the main pass samples it (drawn only while it is stale).
+    submitShadowPassIfStale(game.scene, game.context.queue);
 }
 
 void recordGame()
