@@ -17,6 +17,7 @@ sources=(
   src/settings/CommandLine.cpp
   src/settings/Settings.cpp
   src/camera/CustomCamera.cpp
+  src/platform/CacheFolder.cpp
 )
 
 work="$(mktemp -d /tmp/henwarden-wincheck.XXXXXX)"
