@@ -667,5 +667,5 @@ void destroyShadowMap(SceneRenderResources& scene)
     shadow.renderPass = VK_NULL_HANDLE;
     vkDestroyPipelineLayout(scene.device, shadow.pipelineLayout, nullptr);
     shadow.pipelineLayout = VK_NULL_HANDLE;
-    shadow.stale = true;  // a map made again starts with no contents
+    shadow.state = ShadowMapResources::State::Stale;  // a map made again starts with no contents
 }

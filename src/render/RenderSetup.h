@@ -28,11 +28,12 @@ struct ShadowMapResources {
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
     VkShaderModule shaderModule = VK_NULL_HANDLE;  // shadow.vert.spv
     VkPipeline pipeline = VK_NULL_HANDLE;          // our own, not hot-reloaded
-    // True while the map does not hold what the recorded shadow pass draws: a new image has no
-    // contents, a new recording may draw something else. Nothing else changes it: the farm and the
-    // sun never move, a renewed swapchain or an idle device leaves the image as it is, and hot
-    // reload does not touch the shadow pipeline.
-    bool stale = true;
+    // Stale while the map does not hold what the recorded shadow pass draws: a new image has no
+    // contents, a new recording may draw something else. Nothing else makes it stale: the farm and
+    // the sun never move, a renewed swapchain or an idle device leaves the image as it is, and hot
+    // reload does not touch the shadow pipeline. Drawing: submitted, not yet waited for.
+    enum class State { Stale, Drawing, Ready };
+    State state = State::Stale;
 };
 
 struct SceneRenderResources {

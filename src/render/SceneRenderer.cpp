@@ -107,7 +107,7 @@ void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<Mo
     vkCmdEndRenderPass(commandBuffer);
     vkEndCommandBuffer(commandBuffer);
     // A new recording may draw something else: the map waits for its next submission.
-    scene.shadow.stale = true;
+    scene.shadow.state = ShadowMapResources::State::Stale;
 }
 
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
@@ -148,11 +148,11 @@ void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, con
     }
 }
 
-bool submitShadowPassIfStale(SceneRenderResources& scene, VkQueue queue)
+bool startShadowPass(SceneRenderResources& scene, VkQueue queue)
 {
     // The farm and the sun never move, so a map once drawn holds until the pass is recorded anew.
     // Redrawing it every frame cost a software rasteriser most of a frame (a 4096 x 4096 clear).
-    if (!scene.shadow.stale) return false;
+    if (scene.shadow.state != ShadowMapResources::State::Stale) return false;
     VkSubmitInfo submitInfo{};
     submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submitInfo.commandBufferCount = 1;
@@ -160,9 +160,17 @@ bool submitShadowPassIfStale(SceneRenderResources& scene, VkQueue queue)
     // A failed submission leaves the map stale, so the next frame tries again; meanwhile the map
     // holds what it held.
     if (vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE) != VK_SUCCESS) return false;
+    scene.shadow.state = ShadowMapResources::State::Drawing;
+    return true;
+}
+
+bool finishShadowPass(SceneRenderResources& scene, VkQueue queue)
+{
+    const bool submitted = startShadowPass(scene, queue);
+    if (scene.shadow.state != ShadowMapResources::State::Drawing) return submitted;
     // The main pass recorded next samples the map: it must be finished before that is submitted.
     vkQueueWaitIdle(queue);
-    scene.shadow.stale = false;
+    scene.shadow.state = ShadowMapResources::State::Ready;
     return true;
 }
 

@@ -22,16 +22,21 @@ int32_t animationFrameCounter(float t);
 // Chickens and squirrels get an outline; the farm and the animated chickens do not.
 bool drawsOutline(const char* name);
 
-// Assembly: only the farm casts shadows, drawn from its raw positions. Marks the map stale.
+// Assembly: only the farm casts shadows, drawn from its raw positions. Marks the map stale; not
+// while it is drawing (finishShadowPass first).
 void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
 // Pre-recording step 1. t is the current time in seconds.
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
                        const RenderToggles& toggles, PhysicsEngine& physics,
                        std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
                        ModelData& animatedModel);
-// Pre-recording step 2: when the map is stale, submit the recorded pass and wait for the queue to
-// go idle, so the main pass recorded next samples a finished map. True when it drew the map.
-bool submitShadowPassIfStale(SceneRenderResources& scene, VkQueue queue);
+// Assembly, right after the recording: a stale map starts drawing without a wait, while the
+// assembly goes on. True when it submitted.
+bool startShadowPass(SceneRenderResources& scene, VkQueue queue);
+// Pre-recording step 2: a stale map is submitted, and a map still drawing is waited for (the
+// queue goes idle), so the main pass recorded next samples a finished map. A ready map costs
+// nothing. True when it submitted or waited.
+bool finishShadowPass(SceneRenderResources& scene, VkQueue queue);
 // Recording step 1, into the framework's active command buffer.
 void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
                     const std::vector<ModelInstance>& staticInstances,

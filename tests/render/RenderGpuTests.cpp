@@ -350,7 +350,7 @@ protected:
     {
         fillFrameUniforms(0.016f, 1.0f, scene, camera, toggles, *physics, staticInstances, animatedInstances,
                           animatedModel);
-        submitShadowPassIfStale(scene, gpu->queue);
+        finishShadowPass(scene, gpu->queue);
         return gpu->runFrameAndReadBack([&] { recordMainPass(scene, toggles, staticInstances, animatedInstances); });
     }
 
@@ -416,24 +416,30 @@ TEST_F(SceneGpu, SunShadowFallsStraightDownAndBothChickensAreDrawn)
 
 TEST_F(SceneGpu, ShadowMapIsDrawnOnceAndKeptUntilThePassIsRecordedAgain)
 {
+    using State = ShadowMapResources::State;
     const CustomCamera camera = cameraAt({0, -8, 6}, -90.0f, glm::degrees(std::asin(0.8f)));
-    EXPECT_TRUE(scene.shadow.stale) << "a new map holds nothing";
+    EXPECT_EQ(scene.shadow.state, State::Stale) << "a new map holds nothing";
+    // Started at assembly without a wait; the first frame waits for it.
+    EXPECT_TRUE(startShadowPass(scene, gpu->queue));
+    EXPECT_EQ(scene.shadow.state, State::Drawing);
+    EXPECT_FALSE(startShadowPass(scene, gpu->queue)) << "a map already drawing is not submitted again";
     const std::vector<uint8_t> first = drawFrame(camera, RenderToggles{});
-    EXPECT_FALSE(scene.shadow.stale);
+    EXPECT_EQ(scene.shadow.state, State::Ready);
 
     // Later frames draw no map and sample the one the first frame left: the same picture,
     // shadow included.
-    EXPECT_FALSE(submitShadowPassIfStale(scene, gpu->queue));
+    EXPECT_FALSE(finishShadowPass(scene, gpu->queue));
     const std::vector<uint8_t> later = drawFrame(camera, RenderToggles{});
     EXPECT_EQ(later, first);
     const Pixel shaded = pixelAt(later, camera, {0, 0, 0});
     const Pixel sunny = pixelAt(later, camera, {3, 0, 0});
     EXPECT_GT(sunny.g, 2 * shaded.g) << "shaded " << shaded.g << ", sunny " << sunny.g;
 
-    // A new recording may draw something else: the next frame draws the map again.
+    // A new recording may draw something else: the next frame draws the map again, and waits.
     recordShadowCommandBuffer(scene, staticInstances);
-    EXPECT_TRUE(submitShadowPassIfStale(scene, gpu->queue));
-    EXPECT_FALSE(submitShadowPassIfStale(scene, gpu->queue));
+    EXPECT_EQ(scene.shadow.state, State::Stale);
+    EXPECT_TRUE(finishShadowPass(scene, gpu->queue));
+    EXPECT_EQ(scene.shadow.state, State::Ready);
     EXPECT_EQ(drawFrame(camera, RenderToggles{}), first);
 }
 
