@@ -1,5 +1,6 @@
 #include "tavrin/CacheFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -234,7 +235,8 @@ std::optional<TvrShaderCacheEntry> tvrDecodeShaderCacheEntry(std::string_view ke
 
 std::optional<TvrShaderCacheEntry> tvrLoadShaderCacheEntry(const std::filesystem::path& folder, std::string_view key)
 {
-    const std::optional<std::string> bytes = tvrReadCacheFile(tvrShaderCacheEntryPath(folder, key));
+    const std::filesystem::path path = tvrShaderCacheEntryPath(folder, key);
+    const std::optional<std::string> bytes = tvrReadCacheFile(path);
     if (!bytes) return std::nullopt;
     std::optional<TvrShaderCacheEntry> entry = tvrDecodeShaderCacheEntry(key, *bytes);
     if (!entry) return std::nullopt;
@@ -244,13 +246,30 @@ std::optional<TvrShaderCacheEntry> tvrLoadShaderCacheEntry(const std::filesystem
         if (!content || content->size() != include.size || tvrCacheHash(*content) != include.contentHash)
             return std::nullopt;
     }
+    // Its write time stands for its last use, which decides what the pruning keeps.
+    std::error_code ignored;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
     return entry;
 }
 
 bool tvrStoreShaderCacheEntry(const std::filesystem::path& folder, std::string_view key,
-                              const TvrShaderCacheEntry& entry)
+                              const TvrShaderCacheEntry& entry, size_t limit)
 {
-    return tvrWriteCacheFile(tvrShaderCacheEntryPath(folder, key), tvrEncodeShaderCacheEntry(key, entry));
+    if (!tvrWriteCacheFile(tvrShaderCacheEntryPath(folder, key), tvrEncodeShaderCacheEntry(key, entry))) return false;
+    std::error_code error;
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> entries;
+    std::filesystem::directory_iterator file(folder / "shaders", error);
+    for (; !error && file != std::filesystem::directory_iterator(); file.increment(error)) {
+        if (file->path().extension() != ".spv") continue;  // another writer's temporary file
+        std::error_code unreadable;
+        const auto written = file->last_write_time(unreadable);
+        if (!unreadable) entries.emplace_back(written, file->path());
+    }
+    if (entries.size() <= limit) return true;
+    std::sort(entries.begin(), entries.end());
+    // Whatever cannot be removed now stays until a later store tries again.
+    for (size_t i = 0; i < entries.size() - limit; ++i) std::filesystem::remove(entries[i].second, error);
+    return true;
 }
 
 // ---- Vulkan pipeline cache ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // they were made from read the same; a folder that cannot be written is only a missed chance.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,29 @@ TEST_F(CacheFolder, EntryHoldsOnlyWhileEveryIncludedFileReadsTheSame)
     EXPECT_FALSE(tvrLoadShaderCacheEntry(folder, key));
     ASSERT_TRUE(tvrStoreShaderCacheEntry(folder, key, sampleEntry(include.string(), "float a;")));
     EXPECT_TRUE(tvrLoadShaderCacheEntry(folder, key));
+}
+
+TEST_F(CacheFolder, EntriesBeyondTheLimitGoLeastRecentlyUsedFirst)
+{
+    TvrShaderCacheEntry entry = sampleEntry("x", "y");
+    entry.includes.clear();
+    const auto key = [](const char* source) { return tvrShaderCacheKey(VK_SHADER_STAGE_VERTEX_BIT, "a.vert", source); };
+    // Written an hour ago, a minute apart: the file system's own clock is too coarse to order
+    // entries written within a few milliseconds.
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const char* sources[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tvrStoreShaderCacheEntry(folder, key(sources[i]), entry, 3));
+        fs::last_write_time(tvrShaderCacheEntryPath(folder, key(sources[i])), hourAgo + std::chrono::minutes(i));
+    }
+    ASSERT_TRUE(tvrLoadShaderCacheEntry(folder, key("a"))) << "the oldest, used again now";
+
+    ASSERT_TRUE(tvrStoreShaderCacheEntry(folder, key("d"), entry, 3));
+    EXPECT_TRUE(tvrLoadShaderCacheEntry(folder, key("a")));
+    EXPECT_FALSE(tvrLoadShaderCacheEntry(folder, key("b"))) << "the least recently used went";
+    EXPECT_TRUE(tvrLoadShaderCacheEntry(folder, key("c")));
+    EXPECT_TRUE(tvrLoadShaderCacheEntry(folder, key("d")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shaders"), fs::directory_iterator()), 3);
 }
 
 TEST_F(CacheFolder, FolderThatCannotBeMadeStoresNothingAndFindsNothing)

@@ -6,7 +6,8 @@
 // costs the time of compiling again and nothing else.
 //
 // Layout of the folder:
-//   shaders/<key hash>.spv   one compiled stage (see TvrShaderCacheEntry)
+//   shaders/<key hash>.spv   one compiled stage (see TvrShaderCacheEntry), at most
+//                            kTvrShaderCacheEntryLimit of them: the least recently used go first
 //   pipelines.bin            the driver's pipeline cache data, checked against the device
 #include <cstdint>
 #include <filesystem>
@@ -46,15 +47,20 @@ TvrShaderDependency tvrShaderDependencyOf(const std::string& path, std::string_v
 // Everything besides the included files that decides what a compilation gives: the compiler's
 // version, the target, the stage, the name (a file's path, which its includes resolve against)
 // and the source text.
+inline constexpr size_t kTvrShaderCacheEntryLimit = 256;
+
 std::string tvrShaderCacheKey(VkShaderStageFlagBits stage, std::string_view name, std::string_view source);
 std::filesystem::path tvrShaderCacheEntryPath(const std::filesystem::path& folder, std::string_view key);
 std::string tvrEncodeShaderCacheEntry(std::string_view key, const TvrShaderCacheEntry& entry);
 // Nothing unless the bytes are one whole entry, made for this key, holding SPIR-V.
 std::optional<TvrShaderCacheEntry> tvrDecodeShaderCacheEntry(std::string_view key, std::string_view bytes);
-// The entry for `key` when it decodes and every file it included still reads the same.
+// The entry for `key` when it decodes and every file it included still reads the same; a found
+// entry is marked as used now.
 std::optional<TvrShaderCacheEntry> tvrLoadShaderCacheEntry(const std::filesystem::path& folder, std::string_view key);
+// Writes the entry, then removes the least recently used ones beyond `limit`: every edit of a
+// shader and every folder a game ran from leaves an entry that no run may ask for again.
 bool tvrStoreShaderCacheEntry(const std::filesystem::path& folder, std::string_view key,
-                              const TvrShaderCacheEntry& entry);
+                              const TvrShaderCacheEntry& entry, size_t limit = kTvrShaderCacheEntryLimit);
 
 // ---- Vulkan pipeline cache ---------------------------------------------------------------------------
 
