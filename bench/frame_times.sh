@@ -6,6 +6,9 @@
 # times each of its calls ("acquire" is what tvrAcquireNextFrame reports, "submit + present"
 # holds the frame's event poll as well).
 # Runs use the fixed clock and spawn seed, and skip the validation layer, which no player runs.
+# Each scene has a cache folder of its own (XDG_CACHE_HOME, which holds Mesa's shader cache too):
+# a 1-frame run with it empty gives the cold start-up, a second one the warm start-up, and the
+# measured run then starts warm, as a player's usually does.
 #
 # Usage: bench/frame_times.sh [build directory, default: build] [frames, default: 120]
 set -euo pipefail
@@ -15,6 +18,14 @@ frames="${2:-120}"
 warmup=20
 cd "$root"
 source scripts/display.sh >/dev/null
+
+# startup TREE: the start-up (ms to the first presented frame) of a 1-frame run with the tree's cache.
+startup() {
+  HENWARDEN_FRAME_STATS="$1/startup.csv" XDG_CACHE_HOME="$1/cache" VK_LOADER_LAYERS_DISABLE='*validation*' \
+    timeout 900 "$1/henwarden" --run_headless --frames 1 --fixed_dt 0.016 --seed 2887 > /dev/null 2>&1 || true
+  sed -n 's/^# startup_to_first_present_ms=\([0-9.]*\).*/\1/p' "$1/startup.csv" 2>/dev/null | awk '{ printf "%.0f", $1 }'
+  rm -f "$1/startup.csv"
+}
 
 # scene NAME STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS
 scene() {
@@ -30,17 +41,22 @@ scene() {
   # A long round: no round may end (and skip its frame's drawing) while we measure.
   printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
     "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
-  if ! HENWARDEN_FRAME_STATS="$tree/stats.csv" VK_LOADER_LAYERS_DISABLE='*validation*' \
+  local cold warm
+  mkdir -p "$tree/cache"
+  cold=$(startup "$tree")
+  warm=$(startup "$tree")
+  if ! XDG_CACHE_HOME="$tree/cache" HENWARDEN_FRAME_STATS="$tree/stats.csv" VK_LOADER_LAYERS_DISABLE='*validation*' \
       timeout 900 "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 > "$tree/output.txt" 2>&1; then
     # Keep the table whole: a scene that cannot run (out of memory, say) gets a row that says so.
     tail -5 "$tree/output.txt" >&2
-    echo "| $name | $((statics + animated + squirrels)) | the run failed | | | | | | | | |"
+    echo "| $name | $((statics + animated + squirrels)) | the run failed | | | | | | | | | | |"
     rm -rf "$tree"
     return
   fi
-  python3 - "$tree/stats.csv" "$name" "$((statics + animated + squirrels))" "$warmup" <<'PY'
+  python3 - "$tree/stats.csv" "$name" "$((statics + animated + squirrels))" "$warmup" "$cold" "$warm" <<'PY'
 import csv, statistics, sys
 path, name, animals, warmup = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+cold, warm = sys.argv[5], sys.argv[6]
 startup = None
 rows = []
 with open(path) as f:
@@ -57,15 +73,15 @@ columns = ["update_ms", "acquire_ms", "fill_ms", "shadow_ms", "start_recording_m
            "submit_present_poll_ms"]
 medians = [median(c) for c in columns]
 total = statistics.median(sum(float(r[c]) for c in columns) for r in steady)
-cells = [name, str(animals), "%.0f" % startup if startup is not None and startup >= 0 else "n/a"]
+cells = [name, str(animals), "%.0f" % startup if startup is not None and startup >= 0 else "n/a", cold, warm]
 cells += ["%.2f" % m for m in medians] + ["%.1f" % total]
 print("| " + " | ".join(cells) + " |")
 PY
   rm -rf "$tree"
 }
 
-echo "| scene | animals | start-up to first frame (ms) | update | acquire | uniform fill | shadow submit + wait | start recording | record | submit + present + poll | frame (ms) |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| scene | animals | start-up to first frame (ms) | cold start-up (ms) | warm start-up (ms) | update | acquire | uniform fill | shadow submit + wait | start recording | record | submit + present + poll | frame (ms) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 scene "default farm" 4 1 1
 scene "50 animals" 40 5 5
 scene "500 animals" 400 50 50

@@ -19,6 +19,7 @@ sources=(
   src/camera/CustomCamera.cpp
   src/audio/WavFile.cpp
   src/audio/AudioEngine.cpp
+  src/platform/CacheFolder.cpp
 )
 
 work="$(mktemp -d /tmp/henwarden-wincheck.XXXXXX)"

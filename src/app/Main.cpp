@@ -14,6 +14,7 @@
 #include "app/entry/WindowEvents.h"
 #include "app/game/Game.h"
 #include "bringup/VulkanBringUp.h"
+#include "platform/CacheFolder.h"
 #include "platform/Seams.h"
 #include "platform/MemoryTuning.h"
 #include "render/RenderToggles.h"
@@ -91,6 +92,8 @@ int run(int argc, char** argv)
     VulkanBringUp vulkan;
     createVulkanBringUp(vulkan, bringUpOptions);
     createDepthImage(vulkan);
+    // Compiled shaders and the pipeline cache from earlier runs make the start shorter.
+    tvrSetCacheFolder(userCacheFolder());
     tvrInitFramework(vulkan.instance, vulkan.surface, vulkan.physicalDevice, vulkan.device, vulkan.queue,
                      makeSwapchainConfig(vulkan, kClearColor, rendererSettings.depthtest), vulkan.queueFamilyIndex);
 

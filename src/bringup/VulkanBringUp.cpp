@@ -41,16 +41,16 @@ void createInstance(VulkanBringUp& bringUp, const VulkanBringUpOptions& options)
     applicationInfo.engineVersion = options.engineVersion;
     applicationInfo.apiVersion = VK_API_VERSION_1_1;
 
-    std::vector<const char*> extensions;
     uint32_t glfwCount = 0;
     const char** glfwExtensions = glfwGetRequiredInstanceExtensions(&glfwCount);
-    for (uint32_t i = 0; i < glfwCount; ++i) addInstanceExtensionIfSupported(glfwExtensions[i], extensions);
+    std::vector<const char*> wanted(glfwExtensions, glfwExtensions + glfwCount);  // GLFW's, then the framework's
     if (options.frameworkInstanceExtensions) {
         uint32_t frameworkCount = 0;
         const char** frameworkExtensions = tvrListRequiredInstanceExtensions(&frameworkCount);
-        for (uint32_t i = 0; i < frameworkCount; ++i)
-            addInstanceExtensionIfSupported(frameworkExtensions[i], extensions);
+        wanted.insert(wanted.end(), frameworkExtensions, frameworkExtensions + frameworkCount);
     }
+    std::vector<const char*> extensions;
+    addInstanceExtensionsIfSupported(wanted, extensions);
     std::vector<const char*> layers;
     addInstanceLayerIfSupported("VK_LAYER_KHRONOS_validation", layers);
     bringUp.validationLayer = !layers.empty();

@@ -387,7 +387,7 @@ void createShadowPipeline(ShadowMapResources& shadow, VkDevice device)
     info.renderPass = shadow.renderPass;
     info.subpass = 0;
     // unchecked: the game goes on; without the pipeline the shadow pass only clears the map.
-    vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &shadow.pipeline);
+    vkCreateGraphicsPipelines(device, tvrPipelineCache(), 1, &info, nullptr, &shadow.pipeline);
 }
 
 }  // namespace
@@ -667,4 +667,5 @@ void destroyShadowMap(SceneRenderResources& scene)
     shadow.renderPass = VK_NULL_HANDLE;
     vkDestroyPipelineLayout(scene.device, shadow.pipelineLayout, nullptr);
     shadow.pipelineLayout = VK_NULL_HANDLE;
+    shadow.state = ShadowMapResources::State::Stale;  // a map made again starts with no contents
 }

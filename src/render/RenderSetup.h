@@ -28,6 +28,12 @@ struct ShadowMapResources {
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
     VkShaderModule shaderModule = VK_NULL_HANDLE;  // shadow.vert.spv
     VkPipeline pipeline = VK_NULL_HANDLE;          // our own, not hot-reloaded
+    // Stale while the map does not hold what the recorded shadow pass draws: a new image has no
+    // contents, a new recording may draw something else. Nothing else makes it stale: the farm and
+    // the sun never move, a renewed swapchain or an idle device leaves the image as it is, and hot
+    // reload does not touch the shadow pipeline. Drawing: submitted, not yet waited for.
+    enum class State { Stale, Drawing, Ready };
+    State state = State::Stale;
 };
 
 struct SceneRenderResources {
@@ -54,7 +60,7 @@ struct SceneRenderResources {
 
     VkCommandPool uploadCommandPool = VK_NULL_HANDLE;  // texture uploads
     VkCommandPool shadowCommandPool = VK_NULL_HANDLE;
-    VkCommandBuffer shadowCommandBuffer = VK_NULL_HANDLE;  // recorded once, submitted every frame
+    VkCommandBuffer shadowCommandBuffer = VK_NULL_HANDLE;  // recorded once, submitted while the map is stale
 };
 
 // How many meshes the scene places: sizes the descriptor pool.

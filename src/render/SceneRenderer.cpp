@@ -58,7 +58,7 @@ int32_t animationFrameCounter(float t) { return static_cast<int32_t>(std::trunc(
 
 bool drawsOutline(const char* name) { return nameIs(name, "chicken") || nameIs(name, "squirrel"); }
 
-void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances)
+void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances)
 {
     const VkCommandBuffer commandBuffer = scene.shadowCommandBuffer;
     const ShadowMapResources& shadow = scene.shadow;
@@ -106,6 +106,8 @@ void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vec
     }
     vkCmdEndRenderPass(commandBuffer);
     vkEndCommandBuffer(commandBuffer);
+    // A new recording may draw something else: the map waits for its next submission.
+    scene.shadow.state = ShadowMapResources::State::Stale;
 }
 
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
@@ -146,16 +148,30 @@ void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, con
     }
 }
 
-void submitShadowPass(const SceneRenderResources& scene, VkQueue queue)
+bool startShadowPass(SceneRenderResources& scene, VkQueue queue)
 {
+    // The farm and the sun never move, so a map once drawn holds until the pass is recorded anew.
+    // Redrawing it every frame cost a software rasteriser most of a frame (a 4096 x 4096 clear).
+    if (scene.shadow.state != ShadowMapResources::State::Stale) return false;
     VkSubmitInfo submitInfo{};
     submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submitInfo.commandBufferCount = 1;
     submitInfo.pCommandBuffers = &scene.shadowCommandBuffer;
-    // unchecked: the game goes on; a failed submission leaves last frame's map in place.
-    vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE);
-    // The recording that follows samples the map, and the buffer is submitted again next frame.
+    // A failed submission leaves the map stale, so the next frame tries again; meanwhile the map
+    // holds what it held.
+    if (vkQueueSubmit(queue, 1, &submitInfo, VK_NULL_HANDLE) != VK_SUCCESS) return false;
+    scene.shadow.state = ShadowMapResources::State::Drawing;
+    return true;
+}
+
+bool finishShadowPass(SceneRenderResources& scene, VkQueue queue)
+{
+    const bool submitted = startShadowPass(scene, queue);
+    if (scene.shadow.state != ShadowMapResources::State::Drawing) return submitted;
+    // The main pass recorded next samples the map: it must be finished before that is submitted.
     vkQueueWaitIdle(queue);
+    scene.shadow.state = ShadowMapResources::State::Ready;
+    return true;
 }
 
 void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,

@@ -1,6 +1,6 @@
 #pragma once
-// The scene's per-frame work: the shadow pass (recorded once, submitted every frame), the fill
-// of every mesh's uniforms and skin matrices, and the main pass.
+// The scene's per-frame work: the shadow pass (recorded once, submitted only when the map is
+// stale), the fill of every mesh's uniforms and skin matrices, and the main pass.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -22,15 +22,21 @@ int32_t animationFrameCounter(float t);
 // Chickens and squirrels get an outline; the farm and the animated chickens do not.
 bool drawsOutline(const char* name);
 
-// Assembly: only the farm casts shadows, drawn from its raw positions.
-void recordShadowCommandBuffer(const SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
+// Assembly: only the farm casts shadows, drawn from its raw positions. Marks the map stale; not
+// while it is drawing (finishShadowPass first).
+void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
 // Pre-recording step 1. t is the current time in seconds.
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
                        const RenderToggles& toggles, PhysicsEngine& physics,
                        std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
                        ModelData& animatedModel);
-// Pre-recording step 2: submit and wait for the queue to go idle.
-void submitShadowPass(const SceneRenderResources& scene, VkQueue queue);
+// Assembly, right after the recording: a stale map starts drawing without a wait, while the
+// assembly goes on. True when it submitted.
+bool startShadowPass(SceneRenderResources& scene, VkQueue queue);
+// Pre-recording step 2: a stale map is submitted, and a map still drawing is waited for (the
+// queue goes idle), so the main pass recorded next samples a finished map. A ready map costs
+// nothing. True when it submitted or waited.
+bool finishShadowPass(SceneRenderResources& scene, VkQueue queue);
 // Recording step 1, into the framework's active command buffer.
 void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
                     const std::vector<ModelInstance>& staticInstances,

@@ -63,13 +63,20 @@ int64_t graphicsAndPresentFamily(VkPhysicalDevice physicalDevice, VkSurfaceKHR s
 
 void addInstanceExtensionIfSupported(const char* name, std::vector<const char*>& extensions)
 {
+    addInstanceExtensionsIfSupported({name}, extensions);
+}
+
+void addInstanceExtensionsIfSupported(const std::vector<const char*>& names, std::vector<const char*>& extensions)
+{
     const auto available = enumerateProperties<VkExtensionProperties>([](uint32_t* count, VkExtensionProperties* out) {
         return vkEnumerateInstanceExtensionProperties(nullptr, count, out);
     });
-    for (const VkExtensionProperties& properties : available) {
-        if (std::strcmp(properties.extensionName, name) == 0) {
-            extensions.push_back(name);
-            return;
+    for (const char* name : names) {
+        for (const VkExtensionProperties& properties : available) {
+            if (std::strcmp(properties.extensionName, name) == 0) {
+                extensions.push_back(name);
+                break;
+            }
         }
     }
 }

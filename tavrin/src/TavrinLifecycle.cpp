@@ -381,6 +381,7 @@ bool tvrInitFramework(VkInstance instance, VkSurfaceKHR surface, VkPhysicalDevic
     state.currentImageIndex = 0;
 
     tvrInitShaderCompiler();
+    tvrCreatePipelineCache(state);
     TvrPipelineDescription builtIn;
     builtIn.vertexShader = kBuiltInVertexShader;
     builtIn.fragmentShader = kBuiltInFragmentShader;
@@ -412,6 +413,7 @@ void tvrDestroyFramework()
         device.destroyPipeline(state.builtInPipeline);
         state.builtInPipeline = VK_NULL_HANDLE;
     }
+    tvrSaveAndDestroyPipelineCache(state);
     tvrFinalizeShaderCompiler();
     // The caller disposes of its pipelines before this; what is left in these tables would only
     // point at objects of a device that is about to go.

@@ -2,7 +2,8 @@
 //
 // Callers keep the handle they were first given for the whole run; after a reload the
 // replacement table maps it to the pipeline now in use, and the superseded one waits in the
-// deferred queue until no frame in flight can still be using it.
+// deferred queue until no frame in flight can still be using it. Compiled stages are kept in the
+// cache folder, when there is one, and reused while their source and includes read the same.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include "TavrinState.h"
+#include "tavrin/CacheFiles.h"
 #include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
 
@@ -83,9 +85,12 @@ std::optional<std::string> readShaderText(const std::string& path)
 // several shaders is written once and an edit to it reaches every shader at the next reload. A
 // header that cannot be read, or one nested deeper than any real shader needs (a file including
 // itself), is refused; glslang then fails the preprocess step with the header's name in its log.
+// Every header it reads is noted: a compiled shader stays valid only while they read the same.
 class IncludeBesideIncluder : public glslang::TShader::Includer {
 public:
     explicit IncludeBesideIncluder(bool fromFile) : fromFile(fromFile) {}
+
+    std::vector<TvrShaderDependency> read;
 
     IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override
     {
@@ -93,6 +98,7 @@ public:
         const std::string path = (std::filesystem::path(includerName).parent_path() / headerName).string();
         std::optional<std::string> text = readShaderText(path);
         if (!text) return nullptr;
+        read.push_back(tvrShaderDependencyOf(path, *text));
         auto* kept = new std::string(std::move(*text));
         return new IncludeResult(path, kept->data(), kept->size(), kept);
     }
@@ -109,11 +115,21 @@ private:
     bool fromFile;  // sources from memory have no place to resolve includes against
 };
 
-// GLSL to SPIR-V for Vulkan 1.1; empty when the source does not compile (already reported).
-// `name` is the file's path for a source read from a file: its includes are resolved beside it.
-std::vector<uint32_t> compileStage(const std::string& source, VkShaderStageFlagBits vulkanStage,
-                                   const std::string& name, bool fromFile)
+void printSpirvMessages(const std::string& name, const std::string& stageName, const std::string& messages)
 {
+    if (messages.empty()) return;
+    std::cout << messages;
+    std::cout << "\nINFO:    Got messages for shader[" << name << " of kind[" << stageName << "]"
+              << "\n         Message[" << messages << "]" << std::endl;
+}
+
+// GLSL to SPIR-V for Vulkan 1.1, with the files it included and what the SPIR-V generator said;
+// no SPIR-V when the source does not compile (already reported). `name` is the file's path for a
+// source read from a file: its includes are resolved beside it.
+TvrShaderCacheEntry compileStage(const std::string& source, VkShaderStageFlagBits vulkanStage, const std::string& name,
+                                 bool fromFile)
+{
+    ++tvrState().shaderCompilations;
     const glslang_stage_t stage = glslangStageOf(vulkanStage);
     const std::string stageName = glslangStageName(stage);
     // glslang's C stage enumeration mirrors its C++ one value for value.
@@ -148,16 +164,32 @@ std::vector<uint32_t> compileStage(const std::string& source, VkShaderStageFlagB
         printShaderFailure("link", name, stageName, shader.getInfoLog(), shader.getInfoDebugLog());
         return {};
     }
-    std::vector<uint32_t> words;
+    TvrShaderCacheEntry compiled;
     spv::SpvBuildLogger logger;
-    glslang::GlslangToSpv(*program.getIntermediate(language), words, &logger);
-    const std::string messages = logger.getAllMessages();
-    if (!messages.empty()) {
-        std::cout << messages;
-        std::cout << "\nINFO:    Got messages for shader[" << name << " of kind[" << stageName << "]"
-                  << "\n         Message[" << messages << "]" << std::endl;
+    glslang::GlslangToSpv(*program.getIntermediate(language), compiled.spirv, &logger);
+    compiled.messages = logger.getAllMessages();
+    printSpirvMessages(name, stageName, compiled.messages);
+    compiled.includes = std::move(includer.read);
+    return compiled;
+}
+
+// The stage's SPIR-V from the cache when an entry for this source still holds (its messages
+// printed as a compilation would), else compiled and stored. Empty when it does not compile.
+std::vector<uint32_t> spirvFor(const std::string& source, VkShaderStageFlagBits stage, const std::string& name,
+                               bool fromFile, bool reuseCached)
+{
+    const std::string& folder = tvrState().cacheFolder;
+    const std::string key = folder.empty() ? std::string() : tvrShaderCacheKey(stage, name, source);
+    if (!folder.empty() && reuseCached) {
+        if (std::optional<TvrShaderCacheEntry> cached = tvrLoadShaderCacheEntry(folder, key)) {
+            printSpirvMessages(name, glslangStageName(glslangStageOf(stage)), cached->messages);
+            return std::move(cached->spirv);
+        }
     }
-    return words;
+    TvrShaderCacheEntry compiled = compileStage(source, stage, name, fromFile);
+    // Failing to store costs the next run a compilation, nothing more.
+    if (!folder.empty() && !compiled.spirv.empty()) tvrStoreShaderCacheEntry(folder, key, compiled);
+    return std::move(compiled.spirv);
 }
 
 // A file that cannot be read is reported the way a shader that does not compile is, so a reload
@@ -174,7 +206,8 @@ std::optional<std::string> loadShaderFile(const char* path, const std::string& s
     return text;
 }
 
-vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkShaderStageFlagBits stage)
+vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkShaderStageFlagBits stage,
+                                       bool reuseCached)
 {
     const std::string name =
         fromMemory ? (stage == VK_SHADER_STAGE_VERTEX_BIT ? "vertex shader from memory" : "fragment shader from memory")
@@ -183,7 +216,7 @@ vk::UniqueShaderModule shaderModuleFor(const char* shader, bool fromMemory, VkSh
                                                   ? std::optional<std::string>(shader)
                                                   : loadShaderFile(shader, glslangStageName(glslangStageOf(stage)));
     if (!source) return {};
-    const std::vector<uint32_t> words = compileStage(*source, stage, name, !fromMemory);
+    const std::vector<uint32_t> words = spirvFor(*source, stage, name, !fromMemory, reuseCached);
     if (words.empty()) return {};
     vk::ShaderModuleCreateInfo info;
     info.setCode(words);
@@ -214,17 +247,17 @@ void hotReloadKeyCallback(GLFWwindow*, int key, int scancode, int action, int mo
 void tvrInitShaderCompiler() { glslang::InitializeProcess(); }
 void tvrFinalizeShaderCompiler() { glslang::FinalizeProcess(); }
 
-VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory)
+VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory, bool reuseCachedShaders)
 {
     TavrinState& state = tvrState();
     if (!fromMemory && !state.initialized) tvrFatalExit(kNotInitializedForUse);
     const vk::Device device(state.device);
 
     const vk::UniqueShaderModule vertexModule =
-        shaderModuleFor(description.vertexShader, fromMemory, VK_SHADER_STAGE_VERTEX_BIT);
+        shaderModuleFor(description.vertexShader, fromMemory, VK_SHADER_STAGE_VERTEX_BIT, reuseCachedShaders);
     if (!vertexModule) return VK_NULL_HANDLE;
     const vk::UniqueShaderModule fragmentModule =
-        shaderModuleFor(description.fragmentShader, fromMemory, VK_SHADER_STAGE_FRAGMENT_BIT);
+        shaderModuleFor(description.fragmentShader, fromMemory, VK_SHADER_STAGE_FRAGMENT_BIT, reuseCachedShaders);
     if (!fragmentModule) return VK_NULL_HANDLE;
 
     const std::array<vk::PipelineShaderStageCreateInfo, 2> stages{
@@ -295,7 +328,7 @@ VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, b
     pipelineInfo.layout = *pipelineLayout;
     pipelineInfo.renderPass = *state.renderPass;
     pipelineInfo.subpass = 0;
-    const VkPipeline pipeline = device.createGraphicsPipeline(nullptr, pipelineInfo).value;
+    const VkPipeline pipeline = device.createGraphicsPipeline(*state.pipelineCache, pipelineInfo).value;
 
     TvrPipelineLayouts& layouts = state.layoutRegistry[pipeline];
     layouts.pipelineLayout.reset();
@@ -374,7 +407,8 @@ void tvrReloadKnownPipelines()
     for (auto& [handle, known] : state.knownPipelines) {
         known.description.vertexShader = known.vertexShader.c_str();
         known.description.fragmentShader = known.fragmentShader.c_str();
-        const VkPipeline rebuilt = tvrBuildGraphicsPipeline(known.description, known.fromMemory);
+        // An edited file is what a reload is for: never take the cached result of its old text.
+        const VkPipeline rebuilt = tvrBuildGraphicsPipeline(known.description, known.fromMemory, false);
         // A shader that no longer compiles has been reported; the old pipeline keeps running.
         if (rebuilt == VK_NULL_HANDLE) continue;
         // The frame being recorded may still use the old pipeline, so it waits out that frame.

@@ -67,7 +67,7 @@ struct TavrinState {
 
     std::vector<std::vector<VkImageView>> imageViews;    // per swapchain image: colour, then depth
     std::vector<std::vector<VkClearValue>> clearValues;  // same order as the views
-    std::vector<VkFormat> attachmentFormats;  // the render pass's attachments, colour then depth
+    std::vector<VkFormat> attachmentFormats;             // the render pass's attachments, colour then depth
     bool hasDepth = false;
     VkPipelineStageFlags frameStartWaitStages = 0;
 
@@ -95,6 +95,13 @@ struct TavrinState {
 
     std::unordered_map<VkBuffer, TvrBufferMemory> bufferMemory;
     std::unordered_map<VkImage, vk::UniqueDeviceMemory> imageMemory;
+
+    // Between runs: empty folder, nothing kept. The pipeline cache outlives every pipeline built
+    // with it; the data it started from is kept so an unchanged cache is not written again.
+    std::string cacheFolder;
+    vk::UniquePipelineCache pipelineCache;
+    std::string pipelineCacheDataAtStart;
+    size_t shaderCompilations = 0;
 };
 
 TavrinState& tvrState();
@@ -105,11 +112,17 @@ inline constexpr const char* kNotInitializedForUse =
 inline constexpr const char* kNotInitializedForDestruction =
     "Framework not initialized. Ensure to not invoke tvrDestroyFramework beforehand!";
 
-// Builds a pipeline for the framework's render pass; null when a shader did not compile.
-VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory);
+// Builds a pipeline for the framework's render pass; null when a shader did not compile. Without
+// `reuseCachedShaders` every stage is compiled (and the cache still receives the result).
+VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory,
+                                    bool reuseCachedShaders = true);
 // Destroys a pipeline and forgets every deferred or replacement entry that points at it.
 void tvrDestroyPipelineInternally(VkPipeline pipeline);
 // Destroys the queued pipelines whose frame is over; with `everything`, all of them.
 void tvrProcessDeferredPipelineDestruction(bool everything);
 void tvrInitShaderCompiler();
 void tvrFinalizeShaderCompiler();
+// The pipeline cache from the cache folder's file when that holds data for this device, else
+// empty; written back (when it changed) before it is destroyed.
+void tvrCreatePipelineCache(TavrinState& state);
+void tvrSaveAndDestroyPipelineCache(TavrinState& state);

@@ -65,3 +65,47 @@ TEST(GameRun, ScriptedEscapeAndTheFixedClockDriveTheRealGame)
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 }
+
+TEST(GameRun, ColdAndWarmShaderCachesGiveTheSameRunAndTheSamePicture)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";
+    const fs::path scratch = makeScratchDirectory("game-cache");
+    const fs::path cache = scratch / "cache";
+    GameRunOptions options;
+    options.workingDirectory = scratch;
+    options.timeout = std::chrono::seconds(240);
+    // The game's own folder below a private XDG_CACHE_HOME, never the user's.
+    options.environment = {{"XDG_CACHE_HOME", cache.string()}};
+    // One picture path for every run: its name is part of the console output compared below.
+    const fs::path png = scratch / "frame.png";
+    const auto run = [&](const std::string& name) {
+        GameRun result = runGame(
+            HENWARDEN_GAME_BINARY,
+            {"--run_headless", "--frames", "3", "--fixed_dt", "0.016", "--seed", "7", "--filename", png.string()},
+            options);
+        EXPECT_FALSE(result.timedOut) << name << "\n" << result.output;
+        EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.output;
+        return std::make_pair(result.output, readPng(png));
+    };
+
+    const auto [coldOutput, coldImage] = run("cold");
+    const fs::path shaders = cache / "henwarden" / "shaders";
+    ASSERT_TRUE(fs::is_directory(shaders)) << "the cold start fills the cache";
+    // Six GLSL files make five distinct stages (the object shaders share one fragment shader),
+    // plus the framework's own pipeline from memory.
+    EXPECT_GE(std::distance(fs::directory_iterator(shaders), fs::directory_iterator()), 5);
+    EXPECT_TRUE(fs::is_regular_file(cache / "henwarden" / "pipelines.bin"));
+
+    const auto [warmOutput, warmImage] = run("warm");
+    EXPECT_EQ(warmOutput, coldOutput) << "every console line stays, the compiler's included";
+    EXPECT_EQ(warmImage.pixels, coldImage.pixels);
+
+    // A damaged entry is compiled again, and the run is the same once more.
+    for (const auto& entry : fs::directory_iterator(shaders)) fs::resize_file(entry.path(), 10);
+    const auto [repairedOutput, repairedImage] = run("repaired");
+    EXPECT_EQ(repairedOutput, coldOutput);
+    EXPECT_EQ(repairedImage.pixels, coldImage.pixels);
+
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}

@@ -345,12 +345,12 @@ protected:
         EXPECT_TRUE(gpu->validationProblems().empty()) << gpu->validationReport();
     }
 
-    // One frame as the game draws it: fill, shadow pass, main pass; the picture read back.
+    // One frame as the game draws it: fill, shadow pass (while stale), main pass; the picture read back.
     std::vector<uint8_t> drawFrame(const CustomCamera& camera, const RenderToggles& toggles)
     {
         fillFrameUniforms(0.016f, 1.0f, scene, camera, toggles, *physics, staticInstances, animatedInstances,
                           animatedModel);
-        submitShadowPass(scene, gpu->queue);
+        finishShadowPass(scene, gpu->queue);
         return gpu->runFrameAndReadBack([&] { recordMainPass(scene, toggles, staticInstances, animatedInstances); });
     }
 
@@ -412,6 +412,35 @@ TEST_F(SceneGpu, SunShadowFallsStraightDownAndBothChickensAreDrawn)
     const Pixel blue = pixelAt(image, camera, kSkinnedCentre + glm::vec3(0, -0.24f, 0));
     EXPECT_GT(blue.b, blue.r + 40);
     EXPECT_GT(blue.b, blue.g + 20);
+}
+
+TEST_F(SceneGpu, ShadowMapIsDrawnOnceAndKeptUntilThePassIsRecordedAgain)
+{
+    using State = ShadowMapResources::State;
+    const CustomCamera camera = cameraAt({0, -8, 6}, -90.0f, glm::degrees(std::asin(0.8f)));
+    EXPECT_EQ(scene.shadow.state, State::Stale) << "a new map holds nothing";
+    // Started at assembly without a wait; the first frame waits for it.
+    EXPECT_TRUE(startShadowPass(scene, gpu->queue));
+    EXPECT_EQ(scene.shadow.state, State::Drawing);
+    EXPECT_FALSE(startShadowPass(scene, gpu->queue)) << "a map already drawing is not submitted again";
+    const std::vector<uint8_t> first = drawFrame(camera, RenderToggles{});
+    EXPECT_EQ(scene.shadow.state, State::Ready);
+
+    // Later frames draw no map and sample the one the first frame left: the same picture,
+    // shadow included.
+    EXPECT_FALSE(finishShadowPass(scene, gpu->queue));
+    const std::vector<uint8_t> later = drawFrame(camera, RenderToggles{});
+    EXPECT_EQ(later, first);
+    const Pixel shaded = pixelAt(later, camera, {0, 0, 0});
+    const Pixel sunny = pixelAt(later, camera, {3, 0, 0});
+    EXPECT_GT(sunny.g, 2 * shaded.g) << "shaded " << shaded.g << ", sunny " << sunny.g;
+
+    // A new recording may draw something else: the next frame draws the map again, and waits.
+    recordShadowCommandBuffer(scene, staticInstances);
+    EXPECT_EQ(scene.shadow.state, State::Stale);
+    EXPECT_TRUE(finishShadowPass(scene, gpu->queue));
+    EXPECT_EQ(scene.shadow.state, State::Ready);
+    EXPECT_EQ(drawFrame(camera, RenderToggles{}), first);
 }
 
 TEST_F(SceneGpu, ShadowMapHoldsWhatStandsOnTheGroundButNotTheGroundItself)

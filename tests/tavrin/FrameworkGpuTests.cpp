@@ -14,6 +14,7 @@
 #include <string>
 
 #include "VulkanTestContext.h"
+#include "tavrin/CacheFiles.h"
 #include "tavrin/FrameworkFunctions.h"
 #include "tavrin/Geometry.h"
 #include "tavrin/Report.h"
@@ -103,6 +104,7 @@ public:
         return file.string();
     }
     void remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
+    const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -457,6 +459,178 @@ TEST_F(TavrinGpu, IncludesResolveBesideTheIncludingFileAndAReloadThatCannotReadA
     tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
     tvrDisposeGraphicsPipeline(pipeline);
     gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+// The framework's cache folder for one test; the process-wide setting is put back afterwards.
+class CacheFolderInUse {
+public:
+    explicit CacheFolderInUse(const std::filesystem::path& folder) { tvrSetCacheFolder(folder.string()); }
+    ~CacheFolderInUse() { tvrSetCacheFolder(""); }
+};
+
+size_t filesIn(const std::filesystem::path& folder)
+{
+    if (!std::filesystem::is_directory(folder)) return 0;
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+TEST_F(TavrinGpu, CompiledShadersComeBackFromTheCacheWhileTheirFilesReadTheSameAndReloadAlwaysCompiles)
+{
+    ShaderFolder folder;
+    const std::filesystem::path cache = folder.path() / "cache";
+    const CacheFolderInUse use(cache);
+    VulkanTestContext gpu({.depth = false, .initFramework = false});
+    gpu.initFramework();
+    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    const std::string fragmentPath = folder.write("shared.frag", "#version 450\n"
+                                                                 "#extension GL_GOOGLE_include_directive : require\n"
+                                                                 "#include \"parts/tone.glsl\"\n"
+                                                                 "layout(location = 0) out vec4 color;\n"
+                                                                 "void main() { color = tone(); }\n");
+    const auto writeTone = [&](const Rgba& c) {
+        folder.write("parts/tone.glsl", "vec4 tone() { return vec4(" + std::to_string(c.r / 255.0f) + ", " +
+                                            std::to_string(c.g / 255.0f) + ", " + std::to_string(c.b / 255.0f) +
+                                            ", 1.0); }\n");
+    };
+    const TvrPipelineDescription description = positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str());
+    const VkBuffer triangle = screenTriangle(0.5f);
+    std::vector<VkPipeline> pipelines;
+    // Creates a pipeline from the two files and draws with it: its colour, the stages compiled
+    // for it, and what it printed.
+    struct Made {
+        Rgba colour;
+        size_t compiled;
+        std::string output;
+    };
+    const auto make = [&] {
+        const size_t before = tvrShaderCompilationCount();
+        testing::internal::CaptureStdout();
+        pipelines.push_back(tvrCreateGraphicsPipeline(description));
+        const std::string output = testing::internal::GetCapturedStdout();
+        const size_t compiled = tvrShaderCompilationCount() - before;
+        return Made{centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipelines.back(), triangle); }), gpu), compiled,
+                    output};
+    };
+
+    writeTone(kRed);
+    const size_t entriesBefore = filesIn(cache / "shaders");  // the framework's own pipeline's
+    const Made cold = make();
+    EXPECT_EQ(cold.colour, kRed);
+    EXPECT_EQ(cold.compiled, 2u);
+    EXPECT_EQ(filesIn(cache / "shaders"), entriesBefore + 2) << "one entry per stage";
+
+    // Warm: nothing compiled, the same picture and the same console lines.
+    const Made warm = make();
+    EXPECT_EQ(warm.colour, kRed);
+    EXPECT_EQ(warm.compiled, 0u);
+    EXPECT_EQ(warm.output, cold.output);
+
+    // An edited include makes the fragment stage's entry stale; the vertex stage's still holds.
+    writeTone(kGreen);
+    const Made edited = make();
+    EXPECT_EQ(edited.colour, kGreen);
+    EXPECT_EQ(edited.compiled, 1u);
+
+    // Damaged entries (a crash in the middle of a write elsewhere, a full disk) are ignored and
+    // written anew.
+    for (const auto& entry : std::filesystem::directory_iterator(cache / "shaders"))
+        std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) - 3);
+    const Made repaired = make();
+    EXPECT_EQ(repaired.colour, kGreen);
+    EXPECT_EQ(repaired.compiled, 2u);
+    EXPECT_EQ(make().compiled, 0u) << "the entries were rewritten whole";
+
+    // F5 compiles every known pipeline's stages whatever the cache holds, and what it compiled
+    // is what the next creation finds.
+    writeTone(kBlue);
+    const std::string fragmentSource = *tvrReadCacheFile(fragmentPath);
+    ASSERT_TRUE(tvrLoadShaderCacheEntry(
+        cache, tvrShaderCacheKey(VK_SHADER_STAGE_VERTEX_BIT, vertexPath, kPositionVertexShader)));
+    const size_t before = tvrShaderCompilationCount();
+    testing::internal::CaptureStdout();
+    tvrReloadKnownPipelines();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tvrShaderCompilationCount() - before, 2 * pipelines.size());
+    EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipelines.front(), triangle); }), gpu), kBlue);
+    EXPECT_TRUE(
+        tvrLoadShaderCacheEntry(cache, tvrShaderCacheKey(VK_SHADER_STAGE_FRAGMENT_BIT, fragmentPath, fragmentSource)));
+    const Made afterReload = make();
+    EXPECT_EQ(afterReload.colour, kBlue);
+    EXPECT_EQ(afterReload.compiled, 0u);
+
+    vkDeviceWaitIdle(gpu.device);
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
+    for (const VkPipeline pipeline : pipelines) tvrDisposeGraphicsPipeline(pipeline);
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+TEST_F(TavrinGpu, PipelineCacheIsWrittenForThisDeviceAndADamagedOneIsReplaced)
+{
+    ShaderFolder folder;
+    const std::filesystem::path cache = folder.path() / "cache";
+    const std::filesystem::path file = tvrPipelineCacheFilePath(cache);
+    const CacheFolderInUse use(cache);
+    VulkanTestContext gpu({.depth = false, .initFramework = false});
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(gpu.physicalDevice, &properties);
+    const auto fileHoldsThisDevicesCache = [&] {
+        const std::optional<std::string> bytes = tvrReadCacheFile(file);
+        const std::optional<std::string> data = bytes ? tvrDecodePipelineCacheFile(*bytes) : std::nullopt;
+        return data && tvrPipelineCacheHeaderMatches(*data, properties);
+    };
+
+    gpu.initFramework();
+    EXPECT_NE(tvrPipelineCache(), VK_NULL_HANDLE);
+    gpu.destroyFramework();
+    EXPECT_EQ(tvrPipelineCache(), VK_NULL_HANDLE);
+    EXPECT_TRUE(fileHoldsThisDevicesCache()) << "written when the framework goes";
+
+    // Someone else's data, or garbage, never reaches the driver; the run starts empty and leaves
+    // a good file behind.
+    VkPhysicalDeviceProperties otherDriver = properties;
+    otherDriver.pipelineCacheUUID[0] ^= 0xFF;
+    VkPipelineCacheHeaderVersionOne header{
+        sizeof(header), VK_PIPELINE_CACHE_HEADER_VERSION_ONE, otherDriver.vendorID, otherDriver.deviceID, {}};
+    std::memcpy(header.pipelineCacheUUID, otherDriver.pipelineCacheUUID, VK_UUID_SIZE);
+    const std::string foreign(reinterpret_cast<const char*>(&header), sizeof(header));
+    for (const std::string& planted : {tvrEncodePipelineCacheFile(foreign), std::string("not a pipeline cache")}) {
+        ASSERT_TRUE(tvrWriteCacheFile(file, planted));
+        gpu.initFramework();
+        gpu.runFrame();
+        gpu.destroyFramework();
+        EXPECT_TRUE(fileHoldsThisDevicesCache());
+    }
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+TEST_F(TavrinGpu, ACacheFolderThatCannotBeWrittenOnlyCostsCompilations)
+{
+    ShaderFolder folder;
+    const std::string taken = folder.write("taken", "a file where the cache folder should be");
+    const CacheFolderInUse use(std::filesystem::path(taken) / "cache");
+    VulkanTestContext gpu({.depth = false, .initFramework = false});
+    gpu.initFramework();
+    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    const std::string fragmentPath = folder.write("solid.frag", solidFragmentShader(kYellow));
+    const TvrPipelineDescription description = positionOnlyDescription(vertexPath.c_str(), fragmentPath.c_str());
+    const VkBuffer triangle = screenTriangle(0.5f);
+    for (int run = 0; run < 2; ++run) {
+        const size_t before = tvrShaderCompilationCount();
+        testing::internal::CaptureStdout();
+        const VkPipeline pipeline = tvrCreateGraphicsPipeline(description);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tvrShaderCompilationCount() - before, 2u) << "run " << run;
+        EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipeline, triangle); }), gpu), kYellow);
+        vkDeviceWaitIdle(gpu.device);
+        tvrDisposeGraphicsPipeline(pipeline);
+    }
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
+    gpu.tearDown();
+    EXPECT_TRUE(std::filesystem::is_regular_file(taken));
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }
 

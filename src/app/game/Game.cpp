@@ -176,6 +176,10 @@ void assembleGame(const GameContext& context)
     game.staticInstances.push_back(createStaticModelInstance(instanceContext, kNameFarm, farmMeshes, glm::vec3(0.0f),
                                                              false, false, false, density, scene.dirLightBuffer,
                                                              scene.pointLightBuffer, scene.shadowMatrixBuffer));
+    // The shadow pass never changes, so it is recorded once, as soon as the farm exists; the
+    // rasteriser draws the map while the animals are made, and the first frame waits for it.
+    recordShadowCommandBuffer(scene, game.staticInstances);
+    startShadowPass(scene, context.queue);
     // Chickens start below the world, so their first transform sync drops each on its own spawn point.
     const glm::vec3 chickenStart(0.0f, 10.0f, 0.0f);
     for (int i = 0; i < animatedChickens; ++i)
@@ -207,8 +211,7 @@ void assembleGame(const GameContext& context)
     // 11. Keys.
     installKeyCallbacks(context.window);
 
-    // 12. The shadow pass never changes, so it is recorded once.
-    recordShadowCommandBuffer(scene, game.staticInstances);
+    // 12. (The shadow pass was recorded and started with the farm, in step 9.)
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
 
     // 13. Sound: the device, the sounds, the ambience and the animals' voices.
@@ -285,8 +288,8 @@ void fillGameFrame()
 
 void submitGameShadowPass()
 {
-    // The shadow map, finished before the main pass samples it.
-    submitShadowPass(game.scene, game.context.queue);
+    // The shadow map, finished before the main pass samples it (drawn only while it is stale).
+    finishShadowPass(game.scene, game.context.queue);
 }
 
 void recordGame()

@@ -28,7 +28,7 @@ void assembleGame(const GameContext& context);
 // Returns true when the round ended in this frame: then nothing is drawn in it.
 bool updateGame();
 // The pre-recording step, in its two halves (the frame loop times each): the uniform fill, then
-// the shadow pass submitted and waited for.
+// the wait for the shadow map the assembly started (the first frame only).
 void fillGameFrame();
 void submitGameShadowPass();
 void recordGame();

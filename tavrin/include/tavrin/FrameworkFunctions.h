@@ -9,6 +9,9 @@
 // Append `name` (the pointer itself, not a copy) when the instance, layer set or device offers
 // it. Enumeration failures are reported by check-and-continue and leave the list unchanged.
 void addInstanceExtensionIfSupported(const char* name, std::vector<const char*>& extensions);
+// The same for several names with one question to the loader, which reads every driver and layer
+// manifest again for each: the supported ones are appended in the order given.
+void addInstanceExtensionsIfSupported(const std::vector<const char*>& names, std::vector<const char*>& extensions);
 void addInstanceLayerIfSupported(const char* name, std::vector<const char*>& layers);
 void addDeviceExtensionIfSupported(const char* name, VkPhysicalDevice physicalDevice,
                                    std::vector<const char*>& extensions);

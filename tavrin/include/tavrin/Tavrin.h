@@ -5,11 +5,13 @@
 // tvrInitFramework together with a description of every swapchain image. Tavrin then owns the
 // image views, the render pass, the framebuffers, one frame's worth of synchronisation, a
 // transient command pool, host-coherent buffers and device-local images (tracked by handle), and
-// graphics pipelines compiled from GLSL at run time with hot reload.
+// graphics pipelines compiled from GLSL at run time with hot reload, and what is worth keeping
+// between runs (compiled shaders, the pipeline cache) in a folder the application names.
 //
 // There is exactly one framework state per process (module-level storage); everything runs on
 // the application's one thread.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <vulkan/vulkan_core.h>
@@ -60,6 +62,18 @@ bool tvrSwapchainOutOfDate();
 // anything else built for it stay valid; otherwise it is rebuilt and the pipelines with it.
 // Call while the old swapchain and its images still exist; destroy them afterwards.
 void tvrRecreateSwapchain(const TvrSwapchainConfig& config);
+
+// ---- Caches kept between runs --------------------------------------------------------------------
+
+// The folder for compiled shaders and the Vulkan pipeline cache; empty (the default) keeps nothing.
+// Set it before tvrInitFramework. A shader whose source and included files read as they did when
+// it was compiled is not compiled again; anything missing, unreadable, corrupt or stale in the
+// folder is ignored and written anew, and a folder that cannot be written costs only the time of
+// compiling again. Hot reload always compiles (and stores what it compiled).
+void tvrSetCacheFolder(const std::string& folder);
+// The pipeline cache every framework pipeline is built with, for the application's own pipelines
+// too (null outside tvrInitFramework ... tvrDestroyFramework, which writes it back).
+VkPipelineCache tvrPipelineCache();
 
 // ---- Memory, buffers and images --------------------------------------------------------------
 
@@ -121,3 +135,4 @@ size_t tvrRecordedCommandBufferCount();
 size_t tvrPendingPipelineDestructionCount();
 uint32_t tvrCurrentSwapchainImageIndex();
 VkRenderPass tvrRenderPass();
+size_t tvrShaderCompilationCount();  // shader stages compiled from GLSL in this process (not reused ones)
