@@ -110,19 +110,21 @@ struct SoundGame {
 };
 
 // Seed 2887 puts the only hen in front of the pen's gate, 4 units ahead of the player's start;
-// the script walks up to her, picks her up, looks ahead and puts her down again.
+// the script walks up to her, picks her up, looks ahead and puts her down again. The frames run
+// faster than the clock they show, and the recording follows the clock of the wall: the actions
+// are spaced so that their sounds do not run into each other (or into the last footstep) there.
 const char* const kPickUpAndDropScript = "1 mouse 900 250\n"
                                          "75 down W\n"
                                          "94 up W\n"
-                                         "96 down E\n"
-                                         "97 up E\n"
-                                         "100 mouse 0 -250\n"
-                                         "130 down E\n"
-                                         "131 up E\n";
-constexpr int kPickUpFrame = 96, kDropFrame = 130;
-// The round lasts 3.5 s at 0.016 s a frame: frame 218 is the first whose clock passes it.
-constexpr float kRoundTime = 3.5f;
-constexpr int kRoundEndFrame = 218;
+                                         "150 down E\n"
+                                         "151 up E\n"
+                                         "180 mouse 0 -250\n"
+                                         "280 down E\n"
+                                         "281 up E\n";
+constexpr int kPickUpFrame = 150, kDropFrame = 280;
+// The round lasts 6.5 s at 0.016 s a frame: frame 406 is the first whose clock passes it.
+constexpr float kRoundTime = 6.5f;
+constexpr int kRoundEndFrame = 406;
 
 }  // namespace
 
@@ -174,14 +176,20 @@ TEST(Sound, PickUpDropAndTheRoundsEndSoundInTheirFrames)
         size_t where = 0;
         const double match =
             bestMatch(heard, committedSound(e.name), sampleAt(at - earlier), sampleAt(at + later), &where);
-        EXPECT_GT(match, 0.8) << e.name << " logged at " << at << " s, best match at " << double(where) / kRate << " s";
+        // Other sounds overlap it (the carried hen protests while she is carried), so the match is
+        // not perfect; a sound that is not there stays below 0.5 (checked for the pick-up below).
+        EXPECT_GT(match, 0.6) << e.name << " logged at " << at << " s, best match at " << double(where) / kRate << " s";
     }
     const size_t beforePickUp = sampleAt(named(log, "pick_up").front().seconds - earlier);
     const std::vector<float> pickUp = committedSound("pick_up");
     EXPECT_LT(bestMatch(heard, pickUp, 0, beforePickUp > pickUp.size() ? beforePickUp - pickUp.size() : 0), 0.5)
         << "a pick-up sound before the pick-up";
-    // Something played all along: the farm's ambience.
-    EXPECT_GT(rms(heard, 0, beforePickUp), 0.005);
+    // Something plays all along, between and under the other sounds: the farm's ambience. Every
+    // quarter second of the recording holds sound (the first and last moments aside, while the
+    // backend starts and stops).
+    const double recorded = double(heard.size()) / kRate;
+    for (double from = 0.1; from + 0.25 < recorded - 0.3; from += 0.25)
+        EXPECT_GT(rms(heard, sampleAt(from), sampleAt(from + 0.25)), 0.005) << "silence from " << from << " s";
 }
 
 TEST(Sound, VolumeZeroPlaysNothing)
