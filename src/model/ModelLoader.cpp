@@ -492,6 +492,11 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
     modelData.animations.reset();
     const std::optional<FileKind> kind = fileKindOf(requestedPath);
     if (!kind) return false;
+    // The asset search found nothing: say so, rather than let the sandbox refuse an empty path.
+    if (resolvedPath.empty()) {
+        std::cerr << "GLTF Error: File not found : " << requestedPath << std::endl;
+        return false;
+    }
 
     tinygltf::TinyGLTF loader;
     tinygltf::Model gltf;

@@ -36,7 +36,7 @@ struct ModelLoadOptions {
 
 // Loads "assets/models/..." (found with findAsset): appends one GeometryData per primitive of
 // every mesh-bearing node and every texture it decodes, and refills modelData's skeleton and
-// animations. False only when the file is not ".gltf"/".glb", or cannot be parsed.
+// animations. False only when the file is not ".gltf"/".glb", is not found or cannot be parsed.
 //
 // Every GeometryData appended can be drawn and given a body: at least 3 vertices, all finite,
 // a whole number of triangles with every index in range, and one normal per vertex. A primitive

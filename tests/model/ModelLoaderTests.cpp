@@ -327,6 +327,20 @@ TEST(ModelLoader, FilesTinygltfCannotParseFailWithItsMessage)
         EXPECT_EQ(loaded.err.rfind("GLTF Error: ", 0), 0u) << loaded.err;
         EXPECT_TRUE(loaded.geometries.empty());
     }
+    EXPECT_NE(load(dir.path / "missing.glb").err.find("File not found : " + (dir.path / "missing.glb").string()),
+              std::string::npos);
+}
+
+TEST(ModelLoader, AModelTheAssetSearchCannotFindIsReportedAsNotFound)
+{
+    ModelData model;
+    std::vector<GeometryData> geometries;
+    std::vector<TextureData> textures;
+    testing::internal::CaptureStderr();
+    const bool ok = loadModel(model, "assets/models/no_such_model.glb", geometries, textures);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err, "GLTF Error: File not found : assets/models/no_such_model.glb\n");
 }
 
 TEST(ModelLoader, JointsBeyondThePositionsAreDroppedAndFewerArePadded)
