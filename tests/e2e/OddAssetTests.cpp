@@ -1,6 +1,6 @@
 // The real game with asset files that are odd but must not stop it: a chicken file without a
-// skin whose primitives lack normals or indices or carry nothing drawable. Each run must end as
-// every run does and keep the validation layer quiet.
+// skin whose primitives lack normals or indices or carry nothing drawable, and a shadow shader
+// file that is not SPIR-V. Each run must end as every run does and keep the validation layer quiet.
 #include "GameRunner.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +117,23 @@ TEST(OddAssets, ASkinlessChickenOfIncompletePrimitivesStandsStillAndTheGameGoesO
         << run.output;
     EXPECT_EQ(countLinesContaining(run.output, "Error: Skipping primitive 2 of mesh 0"), 1) << run.output;
     EXPECT_EQ(countLinesContaining(run.output, "Error: Skipping primitive 3 of mesh 0"), 1) << run.output;
+    EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
+    EXPECT_EQ(game.validationLog(), "");
+}
+
+TEST(OddAssets, AShadowShaderFileThatIsNotSpirvIsRefusedAndTheSceneIsDrawnWithoutShadows)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OddGame game("odd-shadow");
+    // Whole words, but the first is not the SPIR-V magic number.
+    const std::string text = "this is not SPIR-V at all\n\n\n";
+    game.replace("shaders/shadow.vert.spv", std::vector<uint8_t>(text.begin(), text.end()));
+    const GameRun run = game.play(10);
+
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(countLinesContaining(run.output, "Failed to create shader module!"), 1) << run.output;
+    EXPECT_TRUE(containsLines(run.output, {"Thank you for playing! :)"})) << run.output;
     EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
     EXPECT_EQ(game.validationLog(), "");
 }

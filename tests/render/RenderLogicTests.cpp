@@ -85,6 +85,26 @@ TEST(LightSpaceMatrix, EmptyFarmFramesTheMarginAroundTheOrigin)
     expectMatrixNear(computeLightSpaceMatrix({GeometryData{}}), expected, 1e-6f);
 }
 
+TEST(ShadowShader, OnlyWholeWordsLedByTheSpirvMagicNumberAreAModule)
+{
+    const auto bytesOf = [](std::vector<uint32_t> words) {
+        std::vector<char> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        return bytes;
+    };
+    const std::vector<uint32_t> module = {0x07230203, 0x00010300, 0, 5, 0};
+    EXPECT_EQ(spirvWordsOf(bytesOf(module)), module);
+    std::vector<char> truncated = bytesOf(module);
+    truncated.pop_back();
+    const std::vector<std::pair<const char*, std::vector<char>>> refused = {
+        {"empty", {}},
+        {"truncated", truncated},
+        {"text", bytesOf({0x706d7564, 0x0a0a0a0a})},
+        {"magic in the other byte order", bytesOf({0x03022307, 0x00030100})},
+    };
+    for (const auto& [name, bytes] : refused) EXPECT_TRUE(spirvWordsOf(bytes).empty()) << name;
+}
+
 TEST(PipelineVariants, IndexAndModesFollowTheToggles)
 {
     struct Case {
