@@ -154,4 +154,12 @@ TEST(Settings, PublicLoadersSearchFromTheExecutable)
     EXPECT_TRUE(loadRendererSettings("assets/settings/no_such_renderer.ini") == RendererSettings{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR: Failed to load 'assets/settings/no_such_renderer.ini'. Using default values instead.\n");
+
+    // "--init_camera ''" or "--init_camera ." names no file: not found, rather than found everywhere.
+    for (const std::string path : {"", "."}) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(loadCameraSettings(path) == CameraSettings{});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "ERROR: Failed to load '" + path + "'. Using default values instead.\n");
+    }
 }
