@@ -5,8 +5,10 @@
 #include <INIReader.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -44,6 +46,35 @@ public:
     }
 };
 
+// A camera value that gives no picture (an empty or inverted view volume, a NaN in the view)
+// falls back to its default, with one warning line naming the key.
+void replaceCameraValuesThatMakeNoPicture(CameraSettings& settings, const std::string& displayPath)
+{
+    const CameraSettings defaults;
+    const auto fallBack = [&](const char* key, float& value, float fallback, const std::string& why) {
+        std::cout << "WARNING: Camera setting '" << key << "' = " << value << " in '" << displayPath << "' " << why
+                  << "; using the default " << fallback << " instead." << std::endl;
+        value = fallback;
+    };
+    if (!(settings.fov > 0.0f && settings.fov < 180.0f))
+        fallBack("fov", settings.fov, defaults.fov, "is not between 0 and 180 degrees");
+    if (!(settings.nearPlane > 0.0f && std::isfinite(settings.nearPlane)))
+        fallBack("near", settings.nearPlane, defaults.nearPlane, "is not a positive distance");
+    if (!(settings.farPlane > settings.nearPlane && std::isfinite(settings.farPlane))) {
+        std::ostringstream why;
+        why << "is not a distance beyond near (" << settings.nearPlane << ")";
+        fallBack("far", settings.farPlane, defaults.farPlane, why.str());
+    }
+    // A near plane at or past the default far one leaves nothing between them either.
+    if (!(settings.farPlane > settings.nearPlane)) {
+        std::ostringstream why;
+        why << "is not a distance before far (" << settings.farPlane << ")";
+        fallBack("near", settings.nearPlane, defaults.nearPlane, why.str());
+    }
+    if (!std::isfinite(settings.yaw)) fallBack("yaw", settings.yaw, defaults.yaw, "is not a finite angle");
+    if (!std::isfinite(settings.pitch)) fallBack("pitch", settings.pitch, defaults.pitch, "is not a finite angle");
+}
+
 }  // namespace
 
 WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
@@ -72,6 +103,7 @@ CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std
     settings.farPlane = file.getFloat("camera", "far", defaults.farPlane);
     settings.yaw = file.getFloat("camera", "yaw", defaults.yaw);
     settings.pitch = file.getFloat("camera", "pitch", defaults.pitch);
+    replaceCameraValuesThatMakeNoPicture(settings, displayPath);
     return settings;
 }
 
