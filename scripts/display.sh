@@ -2,9 +2,10 @@
 # Without one (a server, CI) it starts a virtual X server (Xvfb) for this shell and its children.
 # The server picks a free display number itself (-displayfd) and reports it once it accepts
 # connections, so two runs starting at once never share one; it belongs to this shell and stops
-# when the shell exits.
+# when the shell exits. A script with an exit trap of its own calls henwarden_stop_display in it.
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/henwarden-xdg.XXXXXX)}"
 chmod 700 "$XDG_RUNTIME_DIR" 2>/dev/null || true
+henwarden_stop_display() { [ -z "${HENWARDEN_XVFB_PID:-}" ] || kill "$HENWARDEN_XVFB_PID" 2>/dev/null || true; }
 henwarden_display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || { [ -n "${DISPLAY:-}" ] && [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; }; }
 if ! henwarden_display_works; then
   henwarden_display_number="$(mktemp /tmp/henwarden-display.XXXXXX)"
@@ -15,7 +16,7 @@ if ! henwarden_display_works; then
   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$henwarden_display_number" >/dev/null 2>&1 &
   HENWARDEN_XVFB_PID=$!
-  trap 'kill "$HENWARDEN_XVFB_PID" 2>/dev/null || true; rm -f "$henwarden_display_number"' EXIT
+  trap 'henwarden_stop_display; rm -f "$henwarden_display_number"' EXIT
   # The number arrives, followed by a line end, once the server is ready.
   for _ in $(seq 1 100); do
     if grep -q '^[0-9][0-9]*$' "$henwarden_display_number" 2>/dev/null; then break; fi

@@ -36,7 +36,8 @@ reload_keys=(F5)
 
 marker_frame=500
 work="$(mktemp -d /tmp/henwarden-soak.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+# This trap replaces display.sh's, so it stops the virtual X server too.
+trap 'rm -rf "$work"; henwarden_stop_display' EXIT
 input="$work/input.txt"
 
 # One event per line, in frame order. RANDOM seeded with the seed repeats its sequence.
