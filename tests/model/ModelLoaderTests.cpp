@@ -209,7 +209,7 @@ TEST(ModelLoader, PrimitivesLeftWithoutTrianglesAreSkippedWithOneLine)
         const char* name;
         std::function<void(GlbBuilder&, json&)> spoil;
         const char* reason;
-        size_t extraLines;  // lines the specification prints besides ours
+        size_t extraLines;  // the loader's per-element lines printed before ours
     };
     const std::vector<Case> cases = {
         {"every index past the vertices",
