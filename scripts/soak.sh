@@ -40,6 +40,14 @@ work="$(mktemp -d /tmp/henwarden-soak.XXXXXX)"
 trap 'rm -rf "$work"; henwarden_stop_display' EXIT
 input="$work/input.txt"
 
+# Sets `picked` to a random entry of the named list, or to nothing when the list is empty. Not
+# a function whose output is captured: a subshell would draw from a freshly seeded RANDOM.
+pick() {
+  local -n list="$1"
+  picked=""
+  if ((${#list[@]})); then picked="${list[RANDOM % ${#list[@]}]}"; fi
+}
+
 # One event per line, in frame order. RANDOM seeded with the seed repeats its sequence.
 generate_input() {
   RANDOM="$seed"
@@ -50,8 +58,13 @@ generate_input() {
     end=$((frame + length))
     [ "$end" -lt "$frames" ] || end=$((frames - 1))
     # Walk (and maybe sprint) for the stretch while looking around.
-    local held=("${walk_keys[RANDOM % ${#walk_keys[@]}]}")
-    if ((RANDOM % 4 == 0)); then held+=("${sprint_keys[RANDOM % ${#sprint_keys[@]}]}"); fi
+    local held=()
+    pick walk_keys
+    [ -z "$picked" ] || held+=("$picked")
+    if ((RANDOM % 4 == 0)); then
+      pick sprint_keys
+      [ -z "$picked" ] || held+=("$picked")
+    fi
     for key in "${held[@]}"; do echo "$frame down $key"; done
     for ((i = frame; i < end; i += 1 + RANDOM % 3)); do
       echo "$i mouse $((RANDOM % 41 - 20)) $((RANDOM % 21 - 10))"
@@ -59,21 +72,22 @@ generate_input() {
     for key in "${held[@]}"; do echo "$end up $key"; done
     # Now and then a tap; R only after the marker, so the marker's restart line is the first.
     if ((RANDOM % 3 == 0)); then
-      key="${tap_keys[RANDOM % ${#tap_keys[@]}]}"
-      if [ "$key" != R ] || [ "$frame" -gt $((marker_frame + 100)) ]; then
+      pick tap_keys
+      key="$picked"
+      if [ -n "$key" ] && { [ "$key" != R ] || [ "$frame" -gt $((marker_frame + 100)) ]; }; then
         echo "$frame down $key"
         echo "$((frame + 1)) up $key"
       fi
     fi
     if ((RANDOM % 20 == 0)); then
-      key="${toggle_keys[RANDOM % ${#toggle_keys[@]}]}"
-      echo "$((frame + 2)) down $key"
-      echo "$((frame + 3)) up $key"
+      pick toggle_keys
+      key="$picked"
+      [ -z "$key" ] || printf '%s down %s\n%s up %s\n' $((frame + 2)) "$key" $((frame + 3)) "$key"
     fi
     if ((RANDOM % 150 == 0)); then
-      key="${reload_keys[RANDOM % ${#reload_keys[@]}]}"
-      echo "$((frame + 2)) down $key"
-      echo "$((frame + 3)) up $key"
+      pick reload_keys
+      key="$picked"
+      [ -z "$key" ] || printf '%s down %s\n%s up %s\n' $((frame + 2)) "$key" $((frame + 3)) "$key"
     fi
     frame=$((end + 1))
   done
@@ -98,8 +112,10 @@ VK_LAYER_SETTINGS_PATH="$work/layer" "$game" --run_headless --frames "$frames" -
   --input "$input" >"$output" 2>&1 &
 pid=$!
 after_marker="" at_end="" peak=0
+samples=() ticks=0  # resident memory every 20th look (about a second apart), for the run's course
 while kill -0 "$pid" 2>/dev/null; do
   rss="$(memory_of "$pid" VmRSS)"
+  if [ -n "$rss" ] && ((ticks++ % 20 == 0)); then samples+=("$rss"); fi
   hwm="$(memory_of "$pid" VmHWM)"
   [ -z "$hwm" ] || [ "$hwm" -le "$peak" ] || peak="$hwm"
   if [ -z "$after_marker" ] && [ -n "$rss" ] && grep -q '^\*\*\* Restarting... \*\*\*$' "$output"; then
@@ -126,6 +142,13 @@ echo "Rounds ended: $(grep -c -E '^\*\*\* (You WIN|You LOOSE|Restarting)' "$outp
 echo "Resident memory after frame $marker_frame: $(mib "$after_marker")"
 echo "Resident memory at its peak: $(mib "$peak")$(change "$peak")"
 echo "Resident memory at the end: $(mib "$at_end")$(change "$at_end")"
+if ((${#samples[@]} >= 10)); then
+  course=""
+  for tenth in 1 2 3 4 5 6 7 8 9 10; do
+    course+=" $(awk -v k="${samples[$((tenth * ${#samples[@]} / 10 - 1))]}" 'BEGIN { printf "%.0f", k / 1024 }')"
+  done
+  echo "Resident memory at each tenth of the run's time (MiB):$course"
+fi
 if [ "$status" != 0 ] || [ "$validation_lines" != 0 ] || [ "${layer_lines:-0}" != 0 ]; then
   echo "--- last lines of the game's output ---"
   tail -20 "$output"
