@@ -121,9 +121,9 @@ while kill -0 "$pid" 2>/dev/null; do
   if [ -z "$after_marker" ] && [ -n "$rss" ] && grep -q '^\*\*\* Restarting... \*\*\*$' "$output"; then
     after_marker="$rss"
   fi
-  if [ -z "$at_end" ] && [ -n "$rss" ] && grep -q '^Thank you for playing! :)$' "$output"; then
-    at_end="$rss"
-  fi
+  # The farewell line follows the last frame and the teardown follows it at once: the end of the
+  # run is the last look taken before the line was there.
+  if [ -n "$rss" ] && ! grep -q '^Thank you for playing! :)$' "$output"; then at_end="$rss"; fi
   sleep 0.05
 done
 status=0
