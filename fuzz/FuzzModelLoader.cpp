@@ -1,6 +1,7 @@
 // libFuzzer target: every input is written as a .glb into a private folder and loaded through
 // the same path the game uses, then its clips are played on its skeleton. Any crash, leak,
 // out-of-bounds access or undefined behaviour fails the run.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -70,13 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.specularGlossinessTexturePath = [] { return (workFolder() / "no-such-texture.png").string(); };
     loadModelFromFile(model, file.string(), geometries, textures, options);
 
-    // Everything the renderer will index must be in range.
+    // Everything the renderer will index must be in range, and every primitive must be one the
+    // upload and the physics world take: whole triangles over at least 3 finite vertices, normals.
     for (const GeometryData& g : geometries) {
         const size_t n = g.positions.size();
-        if (g.texCoords.size() != n || g.colors.size() != n || (!g.normals.empty() && g.normals.size() != n) ||
+        if (n < 3 || g.indices.empty() || g.indices.size() % 3 != 0) std::abort();
+        if (g.texCoords.size() != n || g.colors.size() != n || g.normals.size() != n ||
             (!g.jointIndices.empty() && g.jointIndices.size() != n) ||
             (!g.jointWeights.empty() && g.jointWeights.size() != n))
             std::abort();
+        for (const glm::vec3& p : g.positions)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
         for (const uint32_t index : g.indices)
             if (index >= n) std::abort();
         if (g.textureIndex >= static_cast<int32_t>(textures.size())) std::abort();

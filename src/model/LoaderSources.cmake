@@ -6,5 +6,6 @@ set(HENWARDEN_MODEL_LOADER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelFileSandbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelLoader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrimitiveCompletion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Skeleton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinLoader.cpp)

@@ -142,8 +142,12 @@ bool sandboxReadWholeFile(std::vector<unsigned char>* out, std::string* err, con
         if (err) *err += "File outside the model's folder refused : " + path + "\n";
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
     std::error_code error;
+    if (!fs::exists(fs::path(path), error)) {
+        if (err) *err += "File not found : " + path + "\n";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
     const auto size = fs::file_size(fs::path(path), error);
     if (!file || error || !fs::is_regular_file(fs::path(path), error)) {
         if (err) *err += "File open error : " + path + "\n";

@@ -15,6 +15,7 @@
 #include "ImageDecode.h"
 #include "ModelFileSandbox.h"
 #include "ModelLoaderInternal.h"
+#include "PrimitiveCompletion.h"
 
 namespace {
 
@@ -87,20 +88,35 @@ std::ostream& describe(std::ostream& out, const PrimitiveSource& source)
     return out << "mesh " << source.meshIndex << " \"" << source.meshName << "\" in " << source.file;
 }
 
-// The accessor of a named attribute; nullopt when the primitive has none, or (with one report
+enum class AttributeRead { absent, readable, unreadable };
+
+// The accessor of a named attribute, checked for reads of readSize bytes per element; reason
+// says why an attribute the primitive names cannot be read.
+AttributeRead spanOfAttribute(const PrimitiveSource& source, const tinygltf::Primitive& primitive, const char* name,
+                              size_t readSize, AccessorSpan& span, std::string& reason)
+{
+    const auto found = primitive.attributes.find(name);
+    if (found == primitive.attributes.end()) return AttributeRead::absent;
+    return spanOfAccessor(source.gltf, found->second, readSize, StrideRule::bufferView, span, reason)
+               ? AttributeRead::readable
+               : AttributeRead::unreadable;
+}
+
+// An optional attribute's accessor; nullopt when the primitive has none, or (with one report
 // line) when it cannot be read readSize bytes at a time. Either way the attribute counts as absent.
 std::optional<AccessorSpan> attributeSpan(const PrimitiveSource& source, const tinygltf::Primitive& primitive,
                                           const char* name, size_t readSize)
 {
-    const auto found = primitive.attributes.find(name);
-    if (found == primitive.attributes.end()) return std::nullopt;
     AccessorSpan span;
     std::string reason;
-    if (!spanOfAccessor(source.gltf, found->second, readSize, StrideRule::bufferView, span, reason)) {
+    switch (spanOfAttribute(source, primitive, name, readSize, span, reason)) {
+    case AttributeRead::readable: return span;
+    case AttributeRead::unreadable:
         describe(std::cerr << "Error: Skipping attribute " << name << " of ", source) << ": " << reason << std::endl;
-        return std::nullopt;
+        break;
+    case AttributeRead::absent: break;
     }
-    return span;
+    return std::nullopt;
 }
 
 int componentTypeOf(const tinygltf::Model& gltf, const tinygltf::Primitive& primitive, const char* name)
@@ -140,14 +156,21 @@ T readUnsigned(const unsigned char* at)
     return value;
 }
 
-void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry)
+// The primitive's triangles into geometry.indices: its index accessor's whole triangles that
+// stay inside its vertices, or its vertices in order when it has no index accessor. False, with
+// the reason, when that leaves no triangle to draw.
+bool readTriangles(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry,
+                   std::string& refusal)
 {
-    if (primitive.indices < 0) return;
+    const size_t vertexCount = geometry.positions.size();
+    if (primitive.indices < 0) {
+        geometry.indices = sequentialTriangleIndices(vertexCount);
+        return true;
+    }
     const tinygltf::Model& gltf = source.gltf;
     if (static_cast<size_t>(primitive.indices) >= gltf.accessors.size()) {
-        describe(std::cerr << "Error: Skipping indices of ", source)
-            << ": accessor " << primitive.indices << " does not exist" << std::endl;
-        return;
+        refusal = "its index accessor " + std::to_string(primitive.indices) + " does not exist";
+        return false;
     }
     const int type = gltf.accessors[static_cast<size_t>(primitive.indices)].componentType;
     const int componentSize = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(type));
@@ -157,8 +180,8 @@ void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primi
     // one-byte range check so its element count is bounded by real bytes.
     if (!spanOfAccessor(gltf, primitive.indices, componentSize > 0 ? static_cast<size_t>(componentSize) : 1,
                         StrideRule::tightlyPacked, span, reason)) {
-        describe(std::cerr << "Error: Skipping indices of ", source) << ": " << reason << std::endl;
-        return;
+        refusal = "its indices cannot be read: " + reason;
+        return false;
     }
     std::vector<uint32_t> indices;
     indices.reserve(span.count);
@@ -172,25 +195,24 @@ void readIndices(const PrimitiveSource& source, const tinygltf::Primitive& primi
         }
     }
 
-    // A triangle that names a vertex the primitive does not have would make the GPU read past
-    // the vertex buffers: drop it.
-    const size_t vertexCount = geometry.positions.size();
-    size_t dropped = 0;
-    for (size_t first = 0; first < indices.size(); first += 3) {
-        const size_t end = std::min(first + 3, indices.size());
-        bool inRange = true;
-        for (size_t i = first; i < end; ++i) inRange = inRange && indices[i] < vertexCount;
-        if (inRange) {
-            geometry.indices.insert(geometry.indices.end(), indices.begin() + static_cast<std::ptrdiff_t>(first),
-                                    indices.begin() + static_cast<std::ptrdiff_t>(end));
-        } else {
-            ++dropped;
-        }
+    TriangleSelection selection = keepWholeTrianglesInRange(indices, vertexCount);
+    if (selection.indices.empty()) {
+        refusal = selection.droppedTriangles > 0
+                      ? "all " + std::to_string(selection.droppedTriangles) +
+                            " of its triangles name vertices past its " + std::to_string(vertexCount)
+                      : "its indices form no whole triangle";
+        return false;
     }
-    if (dropped > 0) {
-        describe(std::cerr << "Error: Dropped " << dropped << " triangles of ", source)
+    if (selection.droppedTriangles > 0) {
+        describe(std::cerr << "Error: Dropped " << selection.droppedTriangles << " triangles of ", source)
             << " whose indices point past its " << vertexCount << " vertices" << std::endl;
     }
+    if (selection.leftoverIndices > 0) {
+        describe(std::cerr << "Error: Ignoring the last " << selection.leftoverIndices << " indices of ", source)
+            << ", which do not make a whole triangle" << std::endl;
+    }
+    geometry.indices = std::move(selection.indices);
+    return true;
 }
 
 // An extension's "index" member as a texture index: absent means 0, anything that is not a
@@ -369,18 +391,46 @@ void readWeights(const PrimitiveSource& source, const tinygltf::Primitive& primi
     fitToPositions(source, "WEIGHTS_0", geometry.jointWeights, geometry.positions.size(), glm::vec4(0.0f));
 }
 
-GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primitive& primitive, TextureSink& sink,
-                           int32_t jointCount)
+// The positions, or the reason why the primitive has none the game can use.
+bool readPositions(const PrimitiveSource& source, const tinygltf::Primitive& primitive, GeometryData& geometry,
+                   std::string& refusal)
+{
+    AccessorSpan span;
+    std::string reason;
+    switch (spanOfAttribute(source, primitive, "POSITION", 3 * sizeof(float), span, reason)) {
+    case AttributeRead::absent: refusal = "it has no POSITION attribute"; return false;
+    case AttributeRead::unreadable: refusal = "its positions cannot be read: " + reason; return false;
+    case AttributeRead::readable: break;
+    }
+    geometry.positions.reserve(span.count);
+    for (size_t i = 0; i < span.count; ++i) {
+        float p[3];
+        readFloats(span, i, p);
+        geometry.positions.emplace_back(p[0], p[1], p[2]);
+    }
+    if (geometry.positions.size() < 3) {
+        refusal = "it has fewer than 3 vertices";
+        return false;
+    }
+    // One NaN would reach the physics world's shapes and the fit of the shadow map's bounds.
+    if (const std::optional<size_t> bad = firstNonFinitePosition(geometry.positions)) {
+        refusal = "the position of vertex " + std::to_string(*bad) + " is not finite";
+        return false;
+    }
+    return true;
+}
+
+// One primitive as the game's mesh record; nullopt, with one report line, when the primitive
+// leaves nothing to draw. That is decided before its material adds any texture.
+std::optional<GeometryData> readPrimitive(const PrimitiveSource& source, size_t primitiveIndex,
+                                          const tinygltf::Primitive& primitive, TextureSink& sink, int32_t jointCount)
 {
     GeometryData geometry;
-
-    if (const auto span = attributeSpan(source, primitive, "POSITION", 3 * sizeof(float))) {
-        geometry.positions.reserve(span->count);
-        for (size_t i = 0; i < span->count; ++i) {
-            float p[3];
-            readFloats(*span, i, p);
-            geometry.positions.emplace_back(p[0], p[1], p[2]);
-        }
+    std::string refusal;
+    if (!readPositions(source, primitive, geometry, refusal) || !readTriangles(source, primitive, geometry, refusal)) {
+        describe(std::cerr << "Error: Skipping primitive " << primitiveIndex << " of ", source)
+            << ": " << refusal << std::endl;
+        return std::nullopt;
     }
     const size_t positions = geometry.positions.size();
 
@@ -410,7 +460,6 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
         geometry.texCoords.assign(positions, glm::vec2(0.0f));
     }
 
-    readIndices(source, primitive, geometry);
     readMaterial(source, primitive, geometry, sink);
 
     if (const auto span = attributeSpan(source, primitive, "COLOR_0", 3 * sizeof(float))) {
@@ -427,6 +476,8 @@ GeometryData readPrimitive(const PrimitiveSource& source, const tinygltf::Primit
 
     readJoints(source, primitive, geometry, jointCount);
     readWeights(source, primitive, geometry);
+    // glTF asks for flat normals where a primitive has none.
+    if (geometry.normals.empty()) giveFlatNormals(geometry);
     return geometry;
 }
 
@@ -441,6 +492,11 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
     modelData.animations.reset();
     const std::optional<FileKind> kind = fileKindOf(requestedPath);
     if (!kind) return false;
+    // The asset search found nothing: say so, rather than let the sandbox refuse an empty path.
+    if (resolvedPath.empty()) {
+        std::cerr << "GLTF Error: File not found : " << requestedPath << std::endl;
+        return false;
+    }
 
     tinygltf::TinyGLTF loader;
     tinygltf::Model gltf;
@@ -481,8 +537,10 @@ bool loadModelResolved(ModelData& modelData, const std::string& requestedPath, c
         // A mesh used by several nodes is read once per node: node transforms are not applied.
         const tinygltf::Mesh& mesh = gltf.meshes[static_cast<size_t>(meshIndex)];
         const PrimitiveSource source{gltf, resolvedPath, meshIndex, mesh.name};
-        for (const tinygltf::Primitive& primitive : mesh.primitives) {
-            GeometryData geometry = readPrimitive(source, primitive, sink, jointCount);
+        for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+            std::optional<GeometryData> read = readPrimitive(source, p, mesh.primitives[p], sink, jointCount);
+            if (!read) continue;
+            GeometryData& geometry = *read;
             if (geometry.positions.size() > options.maxVertices - verticesAdded) {
                 std::cerr << "Error: " << resolvedPath << " holds more than " << options.maxVertices
                           << " vertices; its remaining primitives are skipped" << std::endl;

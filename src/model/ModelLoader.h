@@ -36,7 +36,12 @@ struct ModelLoadOptions {
 
 // Loads "assets/models/..." (found with findAsset): appends one GeometryData per primitive of
 // every mesh-bearing node and every texture it decodes, and refills modelData's skeleton and
-// animations. False only when the file is not ".gltf"/".glb" or cannot be parsed.
+// animations. False only when the file is not ".gltf"/".glb", is not found or cannot be parsed.
+//
+// Every GeometryData appended can be drawn and given a body: at least 3 vertices, all finite,
+// a whole number of triangles with every index in range, and one normal per vertex. A primitive
+// without indices is a plain triangle list; one without normals gets flat ones; one left with
+// no triangle is skipped with one report line.
 bool loadModel(ModelData& modelData, const std::string& path, std::vector<GeometryData>& geometries,
                std::vector<TextureData>& textures);
 // The same for a path that is already resolved on disk (tests, tools, the fuzzer).

@@ -28,13 +28,17 @@ const char kNamePickedUp[] = "pickedUp";
 
 namespace {
 
+// The world's constants are compile-time constants (or functions, for Bullet's types, whose
+// constructors are not constexpr): the game's one world is built before main, when a constant
+// that needs a constructor to run may still be zero.
+
 // The pen: a box around the chicken pen, in world coordinates (not rotated).
-const btVector3 kPenCentre(1.7f, 0.0f, 15.0f);
-const btVector3 kPenHalfExtents(4.5f, 5.0f, 4.0f);
+constexpr glm::vec3 kPenCentre(1.7f, 0.0f, 15.0f);
+constexpr glm::vec3 kPenHalfExtents(4.5f, 5.0f, 4.0f);
 // Spawn points avoid a slightly narrower box than the pen (4 rather than 4.5 along x), so a
 // chicken can still spawn in the pen's outer strip and count as collected.
-const glm::vec3 kSpawnExclusionCentre(1.7f, 0.0f, 15.0f);
-const glm::vec3 kSpawnExclusionHalfExtents(4.0f, 5.0f, 4.0f);
+constexpr glm::vec3 kSpawnExclusionCentre(1.7f, 0.0f, 15.0f);
+constexpr glm::vec3 kSpawnExclusionHalfExtents(4.0f, 5.0f, 4.0f);
 constexpr float kSpawnMin = -65.0f;
 constexpr float kSpawnSpan = 130.0f;
 constexpr float kSpawnY = -4.0f;
@@ -44,10 +48,10 @@ constexpr float kPlayAreaHalfWidth = 75.0f;  // x and z
 constexpr float kPlayAreaWall = 70.5f;
 constexpr float kPlayAreaLowest = 1.0f;  // y beyond this: fell through the ground
 constexpr float kPlayAreaHighest = -20.0f;
-const glm::vec3 kSquirrelGoal(1.7f, -2.0f, 15.0f);
+constexpr glm::vec3 kSquirrelGoal(1.7f, -2.0f, 15.0f);
 constexpr float kSquirrelSpeed = 1.8f;
 constexpr float kCarryDistance = 2.0f;
-const glm::dvec3 kPlayerStart(2.0, -7.0, 5.0);
+constexpr glm::dvec3 kPlayerStart(2.0, -7.0, 5.0);
 constexpr float kWalkSpeed = 5.0f;
 constexpr float kSprintFactor = 1.6f;
 constexpr float kFallResetDepth = 10.0f;
@@ -70,9 +74,9 @@ constexpr int kFarmMask = btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::Sta
 
 // A model authored +y up stands upright in our y-down world after a half turn about (1, 0, 1):
 // model (x, y, z) lands at world (z, -y, x).
-const btQuaternion kModelToWorld(btVector3(1.0f, 0.0f, 1.0f).normalized(), SIMD_PI);
+btQuaternion modelToWorld() { return btQuaternion(btVector3(1.0f, 0.0f, 1.0f).normalized(), SIMD_PI); }
 // Carried animals are held with a half turn about x.
-const btQuaternion kCarryRotation(1.0f, 0.0f, 0.0f, 0.0f);
+btQuaternion carryRotation() { return btQuaternion(1.0f, 0.0f, 0.0f, 0.0f); }
 
 bool sameName(const void* name, const char* literal)
 {
@@ -230,10 +234,11 @@ PhysicsEngine::PhysicsEngine()
     }
     controller = std::make_unique<CharacterController>(*world, desc);
 
-    penShape = std::make_unique<btBoxShape>(kPenHalfExtents);
+    penShape = std::make_unique<btBoxShape>(btVector3(kPenHalfExtents.x, kPenHalfExtents.y, kPenHalfExtents.z));
     penTrigger = std::make_unique<btPairCachingGhostObject>();
     penTrigger->setCollisionShape(penShape.get());
-    penTrigger->setWorldTransform(btTransform(btQuaternion::getIdentity(), kPenCentre));
+    penTrigger->setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(kPenCentre.x, kPenCentre.y, kPenCentre.z)));
     penTrigger->setCollisionFlags(penTrigger->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     penTrigger->setActivationState(DISABLE_DEACTIVATION);
     world->addCollisionObject(penTrigger.get(), kPenGroup, kPenMask);
@@ -290,7 +295,7 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
 
     auto storage = std::make_unique<ActorStorage>();
     storage->dynamic = dynamic;
-    const btTransform pose(kModelToWorld, btVector3(position.x, position.y, position.z));
+    const btTransform pose(modelToWorld(), btVector3(position.x, position.y, position.z));
 
     if (dynamic) {
         if (!(density > 0.0f) || !std::isfinite(density)) return fail("its density is not positive");
@@ -616,7 +621,7 @@ void PhysicsEngine::carry(const CustomCamera& camera)
     if (found == actors.end()) return;
     const glm::vec3 target = camera.position + kCarryDistance * camera.front;
     if (!isFinite(target)) return;
-    const btTransform pose(kCarryRotation, btVector3(target.x, target.y, target.z));
+    const btTransform pose(carryRotation(), btVector3(target.x, target.y, target.z));
     // Bullet reads a kinematic body's pose from its motion state at the start of the step.
     const btTransform bodyPose = pose * btTransform(btQuaternion::getIdentity(), found->second->centreOfMass);
     carriedActor->getMotionState()->setWorldTransform(bodyPose);

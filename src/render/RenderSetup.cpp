@@ -288,16 +288,15 @@ void createShadowShaderModule(ShadowMapResources& shadow, VkDevice device)
         throw std::runtime_error("Failed to open shader file!");
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // SPIR-V is a list of 32-bit words; a truncated or empty file is not handed to the driver.
-    if (bytes.empty() || bytes.size() % sizeof(uint32_t) != 0) {
+    // Drivers trust what they are given: a file that is not SPIR-V is never handed over.
+    const std::vector<uint32_t> words = spirvWordsOf(bytes);
+    if (words.empty()) {
         std::cout << "Failed to create shader module!" << std::endl;
         return;
     }
-    std::vector<uint32_t> words(bytes.size() / sizeof(uint32_t));
-    std::memcpy(words.data(), bytes.data(), bytes.size());
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    info.codeSize = bytes.size();
+    info.codeSize = words.size() * sizeof(uint32_t);
     info.pCode = words.data();
     if (vkCreateShaderModule(device, &info, nullptr, &shadow.shaderModule) != VK_SUCCESS) {
         std::cout << "Failed to create shader module!" << std::endl;
@@ -493,6 +492,17 @@ glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes)
     orthographic[3][2] = kLightDepthOffset;
     orthographic[3][3] = 1.0f;
     return orthographic * view;
+}
+
+std::vector<uint32_t> spirvWordsOf(const std::vector<char>& bytes)
+{
+    // SPIR-V is a list of 32-bit words in the machine's byte order, led by the magic number.
+    constexpr uint32_t kSpirvMagic = 0x07230203;
+    if (bytes.empty() || bytes.size() % sizeof(uint32_t) != 0) return {};
+    std::vector<uint32_t> words(bytes.size() / sizeof(uint32_t));
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    if (words.front() != kSpirvMagic) return {};
+    return words;
 }
 
 // ---- Assembly steps ------------------------------------------------------------------------------

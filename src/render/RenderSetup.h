@@ -83,6 +83,9 @@ std::vector<VkDescriptorSetLayoutBinding> shadowBindingList();
 uint32_t countSceneMeshes(const SceneMeshCounts& counts);
 // Orthographic light looking straight down on the farm's raw (model-space) vertex bounds.
 glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes);
+// The words of a SPIR-V file's bytes; empty when they cannot be a module (no whole 32-bit words,
+// or a first word that is not the SPIR-V magic number).
+std::vector<uint32_t> spirvWordsOf(const std::vector<char>& bytes);
 
 // ---- Assembly steps, in order ------------------------------------------------------------------
 void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent);

@@ -33,6 +33,15 @@ fs::path withoutTrailingSeparator(fs::path directory)
     return directory;
 }
 
+// "", ".", ".." and the like name no file of their own: joined to a directory they name that
+// directory, which "exists" at every level of the climb.
+bool namesNoFile(const fs::path& path)
+{
+    for (const fs::path& part : path.lexically_normal())
+        if (!part.empty() && part != "." && part != "..") return false;
+    return true;
+}
+
 }  // namespace
 
 fs::path executableDirectory()
@@ -58,6 +67,7 @@ std::string findAssetFrom(const fs::path& startDirectory, const std::string& rel
     // Joining an absolute path onto each directory would give the same path at every level
     // and report a bogus ambiguity, so an absolute path is taken as it stands.
     if (wanted.is_absolute()) return existsQuietly(wanted) ? wanted.string() : std::string();
+    if (namesNoFile(wanted)) return {};
 
     std::error_code error;
     fs::path directory = fs::absolute(startDirectory, error);

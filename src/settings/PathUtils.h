@@ -12,7 +12,8 @@ std::filesystem::path executableDirectory();
 
 // The one place where relativePath exists, searching upward from startDirectory; empty when
 // it exists nowhere (nothing is printed). Fatal when it exists at more than one place.
-// An absolute path is not searched: it is returned when it exists, else empty.
+// An absolute path is not searched: it is returned when it exists, else empty. A path that
+// names no file of its own ("", ".", "..") is no asset: empty.
 std::string findAssetFrom(const std::filesystem::path& startDirectory, const std::string& relativePath);
 
 // findAssetFrom, starting at the executable's directory.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -53,6 +54,39 @@ float clampVolume(float volume, float fallback)
     return std::clamp(volume, 0.0f, 1.0f);
 }
 
+// A camera value that gives no picture (an empty or inverted view volume, a NaN in the view)
+// falls back to its default, with one warning line naming the key.
+void replaceCameraValuesThatMakeNoPicture(CameraSettings& settings, const std::string& displayPath)
+{
+    const CameraSettings defaults;
+    const auto fallBack = [&](const char* key, float& value, float fallback, const std::string& why) {
+        std::cout << "WARNING: Camera setting '" << key << "' = " << value << " in '" << displayPath << "' " << why
+                  << "; using the default " << fallback << " instead." << std::endl;
+        value = fallback;
+    };
+    if (!(settings.fov > 0.0f && settings.fov < 180.0f))
+        fallBack("fov", settings.fov, defaults.fov, "is not between 0 and 180 degrees");
+    if (!(settings.nearPlane > 0.0f && std::isfinite(settings.nearPlane)))
+        fallBack("near", settings.nearPlane, defaults.nearPlane, "is not a positive distance");
+    if (!(settings.farPlane > settings.nearPlane && std::isfinite(settings.farPlane))) {
+        std::ostringstream why;
+        why << "is not a distance beyond near (" << settings.nearPlane << ")";
+        fallBack("far", settings.farPlane, defaults.farPlane, why.str());
+    }
+    // A near plane at or past the default far one leaves nothing between them either.
+    if (!(settings.farPlane > settings.nearPlane)) {
+        std::ostringstream why;
+        why << "is not a distance before far (" << settings.farPlane << ")";
+        fallBack("near", settings.nearPlane, defaults.nearPlane, why.str());
+    }
+    if (!std::isfinite(settings.yaw)) fallBack("yaw", settings.yaw, defaults.yaw, "is not a finite angle");
+    if (!std::isfinite(settings.pitch)) fallBack("pitch", settings.pitch, defaults.pitch, "is not a finite angle");
+    // A mouse that turns nothing, or turns the view into NaN, makes the game unplayable.
+    if (!(settings.sensitivity > 0.0f && std::isfinite(settings.sensitivity)))
+        fallBack("sensitivity", settings.sensitivity, defaults.sensitivity,
+                 "is not a positive number of degrees per pixel");
+}
+
 }  // namespace
 
 WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
@@ -85,6 +119,7 @@ CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std
     settings.pitch = file.getFloat("camera", "pitch", defaults.pitch);
     settings.sensitivity = file.getFloat("camera", "sensitivity", defaults.sensitivity);
     settings.invertY = file.GetBoolean("camera", "invert_y", defaults.invertY);
+    replaceCameraValuesThatMakeNoPicture(settings, displayPath);
     return settings;
 }
 

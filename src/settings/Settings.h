@@ -45,6 +45,8 @@ struct RendererSettings {
 
 // Load through the asset search. A file that cannot be found or read prints
 // "ERROR: Failed to load '<path>'. Using default values instead." and yields the defaults.
+// Camera values that make no picture (fov outside (0, 180), near <= 0, far <= near, a yaw or
+// pitch that is not finite) take their defaults, each with a "WARNING: " line naming the key.
 WindowSettings loadWindowSettings(const std::string& path = "assets/settings/window.ini");
 CameraSettings loadCameraSettings(const std::string& path = "assets/settings/camera_front.ini");
 RendererSettings loadRendererSettings(const std::string& path = "assets/settings/renderer_standard.ini");

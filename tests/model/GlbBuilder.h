@@ -115,12 +115,13 @@ struct GlbBuilder {
     }
 };
 
-// A unit quad in the z = 0 plane: four positions and two triangles.
+// A unit quad in the z = 0 plane facing +z: four positions with their normals, two triangles.
 inline json quadPrimitive(GlbBuilder& builder)
 {
     const int positions = builder.addVec3({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    const int normals = builder.addVec3({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
     const int indices = builder.addData(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}, kShort, 6, "SCALAR");
-    return {{"attributes", {{"POSITION", positions}}}, {"indices", indices}};
+    return {{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}}, {"indices", indices}};
 }
 
 }  // namespace glbtest

@@ -1,6 +1,8 @@
 // Meshes, materials and textures from small glTF files built in the tests themselves.
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -93,7 +95,7 @@ TEST(ModelLoader, ReadsAttributesTightlyPackedAndInterleaved)
     }
 }
 
-TEST(ModelLoader, FillsMissingTexCoordsAndColoursButNotNormals)
+TEST(ModelLoader, FillsMissingTexCoordsAndColours)
 {
     GlbBuilder b;
     b.addMeshNode(json::array({glbtest::quadPrimitive(b)}));
@@ -103,7 +105,38 @@ TEST(ModelLoader, FillsMissingTexCoordsAndColoursButNotNormals)
     const GeometryData& g = loaded.geometries.at(0);
     EXPECT_EQ(g.texCoords, std::vector<glm::vec2>(4, glm::vec2(0.0f)));
     EXPECT_EQ(g.colors, std::vector<glm::vec3>(4, glm::vec3(1.0f)));
-    EXPECT_TRUE(g.normals.empty());
+    EXPECT_EQ(g.normals, std::vector<glm::vec3>(4, glm::vec3(0, 0, 1)));
+}
+
+TEST(ModelLoader, PrimitiveWithoutNormalsGetsFlatNormalsPerTriangle)
+{
+    // Two triangles that share the edge A-C but face different ways: A B C faces +z, A C D faces +x.
+    // Every vertex carries its own texture coordinate, colour and joint weights, so the copies can be
+    // told apart.
+    GlbBuilder b;
+    const int positions = b.addVec3({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    const int uvs = b.addVec2({0, 0, 1, 0, 2, 0, 3, 0});
+    const int colours = b.addVec3({0.1f, 0, 0, 0.2f, 0, 0, 0.3f, 0, 0, 0.4f, 0, 0});
+    const int weights = b.addVec4({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const int indices = b.addData(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}, kShort, 6, "SCALAR");
+    b.addMeshNode(json::array(
+        {{{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uvs}, {"COLOR_0", colours}, {"WEIGHTS_0", weights}}},
+          {"indices", indices}}}));
+    TempDir dir;
+    const Loaded loaded = loadBuilt(b, dir);
+    ASSERT_TRUE(loaded.ok) << loaded.err;
+    EXPECT_EQ(loaded.err, "");
+    ASSERT_EQ(loaded.geometries.size(), 1u);
+    const GeometryData& g = loaded.geometries[0];
+    const glm::vec3 a(0, 0, 0), bx(1, 0, 0), c(0, 1, 0), d(0, 0, 1);
+    EXPECT_EQ(g.positions, (std::vector<glm::vec3>{a, bx, c, a, c, d}));
+    EXPECT_EQ(g.normals, (std::vector<glm::vec3>{d, d, d, bx, bx, bx}));
+    EXPECT_EQ(g.indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(g.texCoords, (std::vector<glm::vec2>{{0, 0}, {1, 0}, {2, 0}, {0, 0}, {2, 0}, {3, 0}}));
+    ASSERT_EQ(g.colors.size(), 6u);
+    EXPECT_EQ(g.colors[4], glm::vec3(0.3f, 0, 0));
+    EXPECT_EQ(g.jointWeights, (std::vector<glm::vec4>{
+                                  {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}));
 }
 
 TEST(ModelLoader, ReadsColoursSkippingTheFourthComponent)
@@ -139,9 +172,9 @@ TEST(ModelLoader, IndexWidthsGiveTheSameIndices)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.componentType);
         GlbBuilder b;
-        const int positions = b.addVec3({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
-        const int indices = b.addData(c.bytes, c.componentType, expected.size(), "SCALAR");
-        b.addMeshNode(json::array({{{"attributes", {{"POSITION", positions}}}, {"indices", indices}}}));
+        json primitive = glbtest::quadPrimitive(b);
+        primitive["indices"] = b.addData(c.bytes, c.componentType, expected.size(), "SCALAR");
+        b.addMeshNode(json::array({primitive}));
         TempDir dir;
         const Loaded loaded = loadBuilt(b, dir);
         EXPECT_EQ(loaded.err, "");
@@ -149,20 +182,98 @@ TEST(ModelLoader, IndexWidthsGiveTheSameIndices)
     }
 }
 
-TEST(ModelLoader, UnsupportedIndexTypeIsReportedPerElementAndPrimitiveWithoutIndicesKeepsNone)
+TEST(ModelLoader, PrimitiveWithoutIndicesIsAPlainTriangleList)
 {
+    // Seven vertices: two whole triangles, and one vertex that belongs to none.
     GlbBuilder b;
-    const int positions = b.addVec3({0, 0, 0, 1, 0, 0, 1, 1, 0});
-    const int indices = b.addData(std::vector<float>{0, 1, 2}, kFloat, 3, "SCALAR");
-    b.addMeshNode(json::array({{{"attributes", {{"POSITION", positions}}}, {"indices", indices}},
-                               {{"attributes", {{"POSITION", positions}}}}}));
+    const int positions = b.addVec3({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 5, 5, 5});
+    b.addMeshNode(json::array({{{"attributes", {{"POSITION", positions}}}}}));
     TempDir dir;
     const Loaded loaded = loadBuilt(b, dir);
     ASSERT_TRUE(loaded.ok);
-    EXPECT_EQ(countOf(loaded.err, "Unsupported index type: 5126\n"), 3u);
-    ASSERT_EQ(loaded.geometries.size(), 2u);
-    EXPECT_TRUE(loaded.geometries[0].indices.empty());
-    EXPECT_TRUE(loaded.geometries[1].indices.empty());
+    EXPECT_EQ(loaded.err, "");
+    ASSERT_EQ(loaded.geometries.size(), 1u);
+    // Without normals either, each triangle already has vertices of its own: the order stays.
+    EXPECT_EQ(loaded.geometries[0].indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(loaded.geometries[0].positions.size(), 6u);
+    EXPECT_EQ(loaded.geometries[0].normals[3], glm::vec3(0, 0, -1));
+}
+
+// Whatever leaves a primitive nothing to draw skips it with one line, before its material adds
+// a texture; the file's other primitives still load.
+TEST(ModelLoader, PrimitivesLeftWithoutTrianglesAreSkippedWithOneLine)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(GlbBuilder&, json&)> spoil;
+        const char* reason;
+        size_t extraLines;  // the loader's per-element lines printed before ours
+    };
+    const std::vector<Case> cases = {
+        {"every index past the vertices",
+         [](GlbBuilder& b, json& p) {
+             p["indices"] = b.addData(std::vector<uint16_t>{0, 1, 4, 5, 6, 7}, kShort, 6, "SCALAR");
+         },
+         "all 2 of its triangles name vertices past its 4", 0},
+        {"two vertices",
+         [](GlbBuilder& b, json& p) {
+             p["attributes"]["POSITION"] = b.addVec3({0, 0, 0, 1, 0, 0});
+             p.erase("indices");
+         },
+         "it has fewer than 3 vertices", 0},
+        {"a NaN position",
+         [nan](GlbBuilder& b, json& p) {
+             p["attributes"]["POSITION"] = b.addVec3({0, 0, 0, 1, 0, 0, 1, nan, 0, 0, 1, 0});
+         },
+         "the position of vertex 2 is not finite", 0},
+        {"an infinite position",
+         [infinity](GlbBuilder& b, json& p) {
+             p["attributes"]["POSITION"] = b.addVec3({-infinity, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+         },
+         "the position of vertex 0 is not finite", 0},
+        {"no positions", [](GlbBuilder&, json& p) { p["attributes"].erase("POSITION"); },
+         "it has no POSITION attribute", 0},
+        {"unreadable positions", [](GlbBuilder&, json& p) { p["attributes"]["POSITION"] = 77; },
+         "its positions cannot be read: accessor 77 does not exist", 0},
+        {"indices past their view",
+         [](GlbBuilder& b, json& p) {
+             p["indices"] =
+                 b.addAccessor(b.addView(b.addValues(std::vector<uint16_t>{0, 1, 2}), 6), kShort, 6, "SCALAR");
+         },
+         "its indices cannot be read: accessor 3 runs past the end of buffer view 4", 0},
+        {"two indices",
+         [](GlbBuilder& b, json& p) {
+             p["indices"] = b.addData(std::vector<uint16_t>{0, 1}, kShort, 2, "SCALAR");
+         },
+         "its indices form no whole triangle", 0},
+        {"float indices",
+         [](GlbBuilder& b, json& p) {
+             p["indices"] = b.addData(std::vector<float>{0, 1, 2}, kFloat, 3, "SCALAR");
+         },
+         "its indices form no whole triangle", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlbBuilder b = quadWithImage(makePng(2, 2));
+        json& spoiled = b.doc["meshes"][0]["primitives"][0];
+        c.spoil(b, spoiled);
+        json good = glbtest::quadPrimitive(b);
+        good["attributes"]["POSITION"] = b.addVec3({7, 0, 0, 8, 0, 0, 8, 1, 0, 7, 1, 0});
+        b.doc["meshes"][0]["primitives"].push_back(good);
+        TempDir dir;
+        const Loaded loaded = loadBuilt(b, dir);
+        ASSERT_TRUE(loaded.ok) << loaded.err;
+        EXPECT_EQ(countOf(loaded.err, "\n"), 1u + c.extraLines) << loaded.err;
+        EXPECT_NE(loaded.err.find("Error: Skipping primitive 0 of mesh 0 \"\" in " + (dir.path / "model.glb").string() +
+                                  ": " + c.reason + "\n"),
+                  std::string::npos)
+            << loaded.err;
+        EXPECT_TRUE(loaded.textures.empty());
+        ASSERT_EQ(loaded.geometries.size(), 1u);
+        EXPECT_EQ(loaded.geometries[0].positions.front(), glm::vec3(7, 0, 0));
+    }
 }
 
 TEST(ModelLoader, MeshUsedByTwoNodesIsReadTwiceWithoutNodeTransforms)
@@ -216,6 +327,20 @@ TEST(ModelLoader, FilesTinygltfCannotParseFailWithItsMessage)
         EXPECT_EQ(loaded.err.rfind("GLTF Error: ", 0), 0u) << loaded.err;
         EXPECT_TRUE(loaded.geometries.empty());
     }
+    EXPECT_NE(load(dir.path / "missing.glb").err.find("File not found : " + (dir.path / "missing.glb").string()),
+              std::string::npos);
+}
+
+TEST(ModelLoader, AModelTheAssetSearchCannotFindIsReportedAsNotFound)
+{
+    ModelData model;
+    std::vector<GeometryData> geometries;
+    std::vector<TextureData> textures;
+    testing::internal::CaptureStderr();
+    const bool ok = loadModel(model, "assets/models/no_such_model.glb", geometries, textures);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err, "GLTF Error: File not found : assets/models/no_such_model.glb\n");
 }
 
 TEST(ModelLoader, JointsBeyondThePositionsAreDroppedAndFewerArePadded)
@@ -262,16 +387,19 @@ TEST(ModelLoader, WeightsAreNormalisedPerComponentType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GlbBuilder b;
-        const int positions = b.addVec3({0, 0, 0});
-        const int weights = b.addData(c.bytes, c.componentType, 1, "VEC4");
+        // Three vertices with the same weights: the smallest primitive that is drawn.
+        const int positions = b.addVec3({0, 0, 0, 1, 0, 0, 0, 1, 0});
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 3; ++i) bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        const int weights = b.addData(bytes, c.componentType, 3, "VEC4");
         b.addMeshNode(json::array({{{"attributes", {{"POSITION", positions}, {"WEIGHTS_0", weights}}}}}));
         TempDir dir;
         const Loaded loaded = loadBuilt(b, dir);
-        ASSERT_EQ(loaded.geometries.at(0).jointWeights.size(), 1u);
+        ASSERT_EQ(loaded.geometries.at(0).jointWeights.size(), 3u);
         const glm::vec4 w = loaded.geometries[0].jointWeights[0];
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(w[i], c.expected[i]) << i;
         EXPECT_EQ(countOf(loaded.err, "Unsupported WEIGHTS_0 component type: 5125\n"),
-                  c.componentType == 5125 ? 1u : 0u);
+                  c.componentType == 5125 ? 3u : 0u);
     }
 }
 
@@ -371,7 +499,8 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped)
              p["attributes"]["NORMAL"] =
                  b.addAccessor(b.addView(b.addValues(std::vector<float>(12)), 48), kFloat, 4, "VEC3", 4);
          },
-         "Skipping attribute NORMAL of mesh 0", [](const GeometryData& g) { EXPECT_TRUE(g.normals.empty()); }},
+         "Skipping attribute NORMAL of mesh 0",
+         [](const GeometryData& g) { EXPECT_EQ(g.normals, std::vector<glm::vec3>(6, glm::vec3(0, 0, 1))); }},
         {"view past its buffer",
          [](GlbBuilder& b, json& p) {
              b.addValues(std::vector<float>(8));
@@ -387,7 +516,8 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped)
          "Skipping attribute COLOR_0 of mesh 0",
          [](const GeometryData& g) { EXPECT_EQ(g.colors, std::vector<glm::vec3>(4, glm::vec3(1.0f))); }},
         {"accessor that does not exist", [](GlbBuilder&, json& p) { p["attributes"]["NORMAL"] = 99; },
-         "accessor 99 does not exist", [](const GeometryData& g) { EXPECT_TRUE(g.normals.empty()); }},
+         "accessor 99 does not exist",
+         [](const GeometryData& g) { EXPECT_EQ(g.normals, std::vector<glm::vec3>(6, glm::vec3(0, 0, 1))); }},
         {"index past the vertices",
          [](GlbBuilder& b, json& p) {
              p["indices"] = b.addData(std::vector<uint16_t>{0, 1, 2, 0, 2, 4, 1, 2, 3}, kShort, 9, "SCALAR");
@@ -395,6 +525,14 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped)
          "Dropped 1 triangles of mesh 0",
          [](const GeometryData& g) {
              EXPECT_EQ(g.indices, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
+         }},
+        {"indices that end inside a triangle",
+         [](GlbBuilder& b, json& p) {
+             p["indices"] = b.addData(std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 1}, kShort, 8, "SCALAR");
+         },
+         "Ignoring the last 2 indices of mesh 0",
+         [](const GeometryData& g) {
+             EXPECT_EQ(g.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
          }},
         {"joint index past the skeleton",
          [](GlbBuilder& b, json& p) {
@@ -418,7 +556,9 @@ TEST(ModelLoader, MalformedAccessorsAreReportedAndSkipped)
         EXPECT_NE(loaded.err.find(c.message), std::string::npos) << loaded.err;
         EXPECT_NE(loaded.err.find("model.glb"), std::string::npos) << loaded.err;
         ASSERT_EQ(loaded.geometries.size(), 1u);
-        EXPECT_EQ(loaded.geometries[0].positions.size(), 4u);
+        // Four vertices, or six when the normals were lost and every triangle got flat ones.
+        EXPECT_GE(loaded.geometries[0].positions.size(), 4u);
+        EXPECT_EQ(loaded.geometries[0].normals.size(), loaded.geometries[0].positions.size());
         c.check(loaded.geometries[0]);
     }
 }

@@ -3,17 +3,23 @@
 // upload's early refusals.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "model/Animation.h"
+#include "model/Skeleton.h"
 #include "render/ModelInstance.h"
 #include "render/RenderSetup.h"
 #include "render/SceneRenderer.h"
+#include "render/SkinnedModel.h"
 #include "render/TextureUpload.h"
 
 namespace {
@@ -77,6 +83,26 @@ TEST(LightSpaceMatrix, EmptyFarmFramesTheMarginAroundTheOrigin)
     expected[3] = glm::vec4(0.0f, 0.0f, 30.0f / 58.9f - 0.1f / 58.9f, 1.0f);
     expectMatrixNear(computeLightSpaceMatrix({}), expected, 1e-6f);
     expectMatrixNear(computeLightSpaceMatrix({GeometryData{}}), expected, 1e-6f);
+}
+
+TEST(ShadowShader, OnlyWholeWordsLedByTheSpirvMagicNumberAreAModule)
+{
+    const auto bytesOf = [](std::vector<uint32_t> words) {
+        std::vector<char> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        return bytes;
+    };
+    const std::vector<uint32_t> module = {0x07230203, 0x00010300, 0, 5, 0};
+    EXPECT_EQ(spirvWordsOf(bytesOf(module)), module);
+    std::vector<char> truncated = bytesOf(module);
+    truncated.pop_back();
+    const std::vector<std::pair<const char*, std::vector<char>>> refused = {
+        {"empty", {}},
+        {"truncated", truncated},
+        {"text", bytesOf({0x706d7564, 0x0a0a0a0a})},
+        {"magic in the other byte order", bytesOf({0x03022307, 0x00030100})},
+    };
+    for (const auto& [name, bytes] : refused) EXPECT_TRUE(spirvWordsOf(bytes).empty()) << name;
 }
 
 TEST(PipelineVariants, IndexAndModesFollowTheToggles)
@@ -260,6 +286,73 @@ TEST(TextureRecords, DestroyWithoutDeviceLeavesTheListAlone)
     destroyTextures(model);
     ASSERT_EQ(model.textures.size(), 2u);
     EXPECT_EQ(model.textures[0].image, fakeHandle<VkImage>(0x20));
+}
+
+// ---- Skinned models ----
+
+GeometryData triangleWithoutJoints()
+{
+    GeometryData mesh = pointsOnly({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    mesh.indices = {0, 1, 2};
+    return mesh;
+}
+
+TEST(SkinnedModel, AFileWithoutASkinStandsStillOnOneIdentityJoint)
+{
+    ModelData model;
+    std::vector<GeometryData> meshes = {triangleWithoutJoints(), triangleWithoutJoints()};
+    testing::internal::CaptureStderr();
+    prepareSkinnedModel(model, meshes, "chicken.glb");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error: chicken.glb has no skin; its skinned instances are drawn standing still, bound to one "
+                   "joint\n");
+    for (const GeometryData& mesh : meshes) {
+        EXPECT_EQ(mesh.jointIndices, std::vector<glm::ivec4>(3, glm::ivec4(0)));
+        EXPECT_EQ(mesh.jointWeights, std::vector<glm::vec4>(3, glm::vec4(1, 0, 0, 0)));
+    }
+    // What the frame loop does every frame: the clips (there are none) and then the joints, posed
+    // with the instance's model matrix, which is then all the skinning does.
+    ASSERT_NE(model.skeleton, nullptr);
+    ASSERT_NE(model.animations, nullptr);
+    ASSERT_EQ(model.skeleton->joints.size(), 1u);
+    const glm::mat4 pose = animatedChickenModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(3, -1, 2)));
+    float dt = 0.1f;
+    model.animations->Update(dt, *model.skeleton, 5);
+    model.skeleton->Update(pose);
+    expectMatrixNear(model.skeleton->finalJointMatrices.at(0), pose, 1e-6f);
+    EXPECT_EQ(makeSkeletonUniforms(model.skeleton->finalJointMatrices).finalJointMatrices[0], pose);
+}
+
+TEST(SkinnedModel, ASkinIsKeptAndOnlyTooManyJointsAreReportedOnce)
+{
+    for (const size_t joints : {size_t(2), size_t(kMaxSkeletonJoints), size_t(kMaxSkeletonJoints + 3)}) {
+        SCOPED_TRACE(joints);
+        ModelData model;
+        model.skeleton = std::make_shared<RuzAdorirUzizoz::Armature::Skeleton>();
+        model.skeleton->joints.resize(joints);
+        model.animations = std::make_shared<RuzAdorirUzizoz::SkeletalAnimations>();
+        const auto skeleton = model.skeleton;
+        GeometryData skinned = triangleWithoutJoints();
+        skinned.jointIndices.assign(3, glm::ivec4(1, 0, 0, 0));
+        skinned.jointWeights.assign(3, glm::vec4(0.5f, 0.5f, 0, 0));
+        std::vector<GeometryData> meshes = {skinned, triangleWithoutJoints()};
+
+        testing::internal::CaptureStderr();
+        prepareSkinnedModel(model, meshes, "chicken.glb");
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(model.skeleton, skeleton);
+        EXPECT_EQ(meshes[0].jointIndices, skinned.jointIndices);
+        EXPECT_EQ(meshes[0].jointWeights, skinned.jointWeights);
+        // A mesh of the file that its skin does not reach follows the first joint.
+        EXPECT_EQ(meshes[1].jointWeights, std::vector<glm::vec4>(3, glm::vec4(1, 0, 0, 0)));
+        if (joints > kMaxSkeletonJoints) {
+            EXPECT_EQ(err, "Error: The skin of chicken.glb has 61 joints; the skinned shader holds 58, so vertices "
+                           "bound to joints past joint 57 follow that one\n");
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
 }
 
 }  // namespace

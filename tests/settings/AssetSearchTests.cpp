@@ -76,6 +76,12 @@ TEST(AssetSearch, FindsTheOneCandidateBetweenStartAndProjectRoot)
          "assets/a.ini",
          "proj/bin/assets/a.ini"},
         {"a start directory that does not exist", {"proj/CMakeLists.txt"}, "proj/gone/away", "assets/a.ini", ""},
+        // Joined to each directory of the climb these name that directory: not an asset, and
+        // certainly not one found at several places.
+        {"an empty path", {"proj/CMakeLists.txt", "proj/build/bin/"}, "proj/build/bin", "", ""},
+        {"a dot", {"proj/CMakeLists.txt", "proj/build/bin/"}, "proj/build/bin", ".", ""},
+        {"a dot and a separator", {"proj/CMakeLists.txt", "proj/build/bin/"}, "proj/build/bin", "./", ""},
+        {"two dots", {"proj/CMakeLists.txt", "proj/build/bin/"}, "proj/build/bin", "../..", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

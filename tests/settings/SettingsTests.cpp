@@ -122,6 +122,56 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
     }
 }
 
+TEST(Settings, CameraValuesThatMakeNoPictureFallBackToTheirDefaultsWithAWarning)
+{
+    const auto warning = [](const std::string& key, const std::string& value, const std::string& why,
+                            const std::string& fallback) {
+        return "WARNING: Camera setting '" + key + "' = " + value + " in 'cam.ini' " + why + "; using the default " +
+               fallback + " instead.\n";
+    };
+    const auto camera = [](auto change) {
+        CameraSettings settings;
+        change(settings);
+        return settings;
+    };
+    struct Case {
+        std::string ini;
+        CameraSettings expected;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"fov = 0", CameraSettings{}, warning("fov", "0", "is not between 0 and 180 degrees", "60")},
+        {"fov = 180\nnear = 2", camera([](auto& s) { s.nearPlane = 2.0f; }),
+         warning("fov", "180", "is not between 0 and 180 degrees", "60")},
+        {"fov = nan", CameraSettings{}, warning("fov", "nan", "is not between 0 and 180 degrees", "60")},
+        {"near = 0", CameraSettings{}, warning("near", "0", "is not a positive distance", "0.1")},
+        {"near = -1\nfar = 50", camera([](auto& s) { s.farPlane = 50.0f; }),
+         warning("near", "-1", "is not a positive distance", "0.1")},
+        {"near = 5\nfar = 5", camera([](auto& s) { s.nearPlane = 5.0f; }),
+         warning("far", "5", "is not a distance beyond near (5)", "100")},
+        {"far = inf", CameraSettings{}, warning("far", "inf", "is not a distance beyond near (0.1)", "100")},
+        // A near plane past the default far one: both fall back.
+        {"near = 500\nfar = 20", CameraSettings{},
+         warning("far", "20", "is not a distance beyond near (500)", "100") +
+             warning("near", "500", "is not a distance before far (100)", "0.1")},
+        {"yaw = inf\npitch = -nan", CameraSettings{},
+         warning("yaw", "inf", "is not a finite angle", "0") + warning("pitch", "-nan", "is not a finite angle", "0")},
+        {"sensitivity = 0", CameraSettings{},
+         warning("sensitivity", "0", "is not a positive number of degrees per pixel", "0.1")},
+        {"sensitivity = nan", CameraSettings{},
+         warning("sensitivity", "nan", "is not a positive number of degrees per pixel", "0.1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TempTree tree;
+        const std::string path = tree.write("cam.ini", "[camera]\n" + c.ini + "\n").string();
+        testing::internal::CaptureStdout();
+        const CameraSettings loaded = loadCameraSettingsFrom(path, "cam.ini");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_TRUE(loaded == c.expected) << describe(loaded);
+    }
+}
+
 TEST(Settings, UnloadableFilesReportThePathAsPassedAndUseDefaults)
 {
     TempTree tree;
@@ -173,4 +223,12 @@ TEST(Settings, PublicLoadersSearchFromTheExecutable)
     EXPECT_TRUE(loadRendererSettings("assets/settings/no_such_renderer.ini") == RendererSettings{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR: Failed to load 'assets/settings/no_such_renderer.ini'. Using default values instead.\n");
+
+    // "--init_camera ''" or "--init_camera ." names no file: not found, rather than found everywhere.
+    for (const std::string path : {"", "."}) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(loadCameraSettings(path) == CameraSettings{});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "ERROR: Failed to load '" + path + "'. Using default values instead.\n");
+    }
 }

@@ -32,6 +32,7 @@
 #include "render/RenderSetup.h"
 #include "render/RenderToggles.h"
 #include "render/SceneRenderer.h"
+#include "render/SkinnedModel.h"
 #include "render/TextureUpload.h"
 
 namespace {
@@ -124,6 +125,7 @@ void assembleGame(const GameContext& context)
         loadModel(game.animatedModel, "assets/models/chicken_walkcycle.glb", chickenMeshes, chickenTextures);
     if (!chickenLoaded) tvrReport(kPrefixLog, "Model loading failed");
     loadOrReport(game.staticModel, "assets/models/squirrel.glb", squirrelMeshes, squirrelTextures);
+    prepareSkinnedModel(game.animatedModel, chickenMeshes, "assets/models/chicken_walkcycle.glb");
     if (chickenLoaded && game.animatedModel.animations && !game.animatedModel.animations->animationList.empty()) {
         // The first clip loops for the whole game.
         game.animatedModel.animations->SetCurrent(0);
