@@ -13,8 +13,10 @@ if ! henwarden_display_works; then
   # Xvfb grows its request buffer for it and shrinks it afterwards, and with glibc's default
   # thresholds each grow maps fresh pages: about 8 ms a frame at 800 x 800 spent in page
   # faults. Thresholds above the request size keep the buffer in the heap between frames.
+  # -noreset: by default the server resets whenever its last client leaves, and a client that
+  # connects during the reset (the next test starting as one ends) is refused.
   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$henwarden_display_number" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$henwarden_display_number" >/dev/null 2>&1 &
   HENWARDEN_XVFB_PID=$!
   trap 'henwarden_stop_display; rm -f "$henwarden_display_number"' EXIT
   # The number arrives, followed by a line end, once the server is ready.
