@@ -1,5 +1,5 @@
 // The real farm's fences: the boundary keeps the player in from every side, walking, sprinting
-// and jumping; a chicken dropped onto the pen's fence does not stay up there.
+// and jumping; a chicken dropped onto the pen's fence or the deck's railing does not stay up there.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -103,25 +103,30 @@ TEST_F(FarmFence, JumpingAgainInTheAirAsSoonAsAllowedNeverClimbsOutOfThePlayArea
     EXPECT_LE(farthest, kPlayAreaWall + 1e-3) << "over the boundary; highest " << highest;
 }
 
-TEST_F(FarmFence, AChickenDroppedOntoThePenFenceEndsOnTheGround)
+TEST_F(FarmFence, AChickenDroppedOntoAFenceOrRailingDoesNotStayUpThere)
 {
     struct Case {
         const char* what;
         glm::vec3 above;    // where she is let go, world x, z (y ignored)
         glm::vec3 inwards;  // the player stands 2 back from there, facing this way
+        float floor;        // the height of what the player stands on
     };
     // The front (gate) side runs along x at z = 10.6, its posts 1.2 apart from x = -3.2; the west
-    // side runs along z at x = -3.2, its posts 8.8 / 6 apart from z = 10.6.
+    // side runs along z at x = -3.2, its posts 8.8 / 6 apart from z = 10.6. The lookout deck's
+    // far railing (on a floor 1.2 up) runs along z at x = -11.9, its posts at z = -1.9, 0 and 1.9.
     std::vector<Case> cases;
     for (float offset : {-0.06f, -0.03f, 0.0f, 0.03f, 0.06f}) {
-        cases.push_back({"front rail, facing across it", {-1.4f, 0, 10.6f + offset}, {0, 0, 1}});
-        cases.push_back({"west rail, facing along it", {-3.2f + offset, 0, 12.8f}, {1, 0, 0}});
-        cases.push_back({"post cap", {-2.0f + offset, 0, 10.6f + offset}, {0, 0, 1}});
+        cases.push_back({"front rail, facing across it", {-1.4f, 0, 10.6f + offset}, {0, 0, 1}, 0.0f});
+        cases.push_back({"west rail, facing along it", {-3.2f + offset, 0, 12.8f}, {1, 0, 0}, 0.0f});
+        cases.push_back({"post cap", {-2.0f + offset, 0, 10.6f + offset}, {0, 0, 1}, 0.0f});
+        cases.push_back({"deck railing, from the deck", {-11.9f + offset, 0, -1.0f}, {-1, 0, 0}, 1.2f});
+        cases.push_back({"deck post cap, from the deck", {-11.9f + offset, 0, offset}, {-1, 0, 0}, 1.2f});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " at " << c.above.x << ", " << c.above.z);
-        const glm::vec3 stand = c.above - 2.0f * c.inwards;
-        placePlayerFoot({stand.x, kFarmRestingFootY, stand.z});
+        glm::vec3 stand = c.above - 2.0f * c.inwards;
+        stand.y = -c.floor;  // up is -y
+        placePlayerFoot({stand.x, kFarmRestingFootY - c.floor, stand.z});
         // Picked up from the ground in front of the player, held over the fence, let go.
         btRigidBody* chicken = addChicken(stand + 1.2f * c.inwards);
         run(0.3f);
@@ -138,7 +143,8 @@ TEST_F(FarmFence, AChickenDroppedOntoThePenFenceEndsOnTheGround)
         double landed = -1.0;
         for (int i = 0; i < static_cast<int>(2.0f / kDt) && landed < 0.0; ++i) {
             frame();
-            if (actorPosition(chicken).y > -0.02f) landed = (i + 1) * kDt;  // feet on the ground
+            // Feet on the floor she was carried from (the deck), or below it (the ground).
+            if (actorPosition(chicken).y > -c.floor - 0.02f) landed = (i + 1) * kDt;
         }
         EXPECT_GT(landed, 0.0) << "still up at y = " << actorPosition(chicken).y << " after 2 s";
         MeshRecord record{{}, chicken};

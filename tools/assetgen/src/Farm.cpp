@@ -184,14 +184,15 @@ public:
         addShape(meshes[m], extrudeShape(outline, 0.0f, glm::length(b - a)), frame);
     }
 
-    // A square post standing on the ground at `at`, its pyramid cap's tip at `height`. One closed
-    // solid: a flat top hidden under the cap would still be there to rest on for the physics.
-    void cappedPost(Material m, glm::vec2 at, float width, float height)
+    // A square post standing at `at` on a floor at `base` (the ground by default), its pyramid
+    // cap's tip at `height`. One closed solid: a flat top hidden under the cap would still be
+    // there to rest on for the physics.
+    void cappedPost(Material m, glm::vec2 at, float width, float height, float base = 0.0f)
     {
         const float corner = width / 2.0f * std::sqrt(2.0f), phase = glm::radians(45.0f);
         const float capBase = height - width / 2.0f * std::tan(glm::radians(kFenceTopDegrees));
         // prismShape lists the sides, then the top face if any, then the bottom face.
-        Shape post = prismShape(4, corner, corner, 0.0f, capBase, phase);
+        Shape post = prismShape(4, corner, corner, base, capBase, phase);
         post.erase(post.begin() + 4);
         Shape cap = prismShape(4, corner, 0.0f, capBase, height, phase);
         cap.pop_back();
@@ -391,17 +392,16 @@ void buildDeck(FarmBuilder& f)
         float h = 0.9f - 0.3f * float(i);
         f.box(Wood, {-1.0f, 0.0f, -8.0f + 0.4f * float(i)}, {1.0f, h, -7.6f + 0.4f * float(i)});
     }
-    // Railing on the three other sides.
+    // Railing on the three other sides, capped and ridged like the fences: a hen dropped on it
+    // slides off instead of perching.
     const std::vector<float> rails = {1.7f, 2.15f};
     auto run = [&](glm::vec2 a, glm::vec2 b) {
-        const float postH = 2.2f;
+        const float deckTop = 1.2f, postTip = 2.2f;
         float length = glm::length(b - a);
         int spans = std::max(1, int(std::ceil(length / 2.0f)));
-        for (int i = 0; i <= spans; ++i) {
-            glm::vec2 p = a + (b - a) * (float(i) / float(spans));
-            f.box(Wood, {p.x - 0.06f, 1.2f, p.y - 0.06f}, {p.x + 0.06f, postH, p.y + 0.06f});
-        }
-        for (float y : rails) f.bar(Wood, {a.x, y - 0.04f, a.y}, {b.x, y - 0.04f, b.y}, 0.05f, 0.08f);
+        for (int i = 0; i <= spans; ++i)
+            f.cappedPost(Wood, a + (b - a) * (float(i) / float(spans)), 0.12f, postTip, deckTop);
+        for (float y : rails) f.ridgedRail(Wood, {a.x, y, a.y}, {b.x, y, b.y}, 0.05f, 0.08f);
     };
     run({-1.9f, -8.1f}, {-1.9f, -11.9f});
     run({-1.9f, -11.9f}, {1.9f, -11.9f});
