@@ -27,9 +27,9 @@ walk_keys=(W A S D)
 sprint_keys=(LEFT_SHIFT)
 # Pressed and released: jump, pick up or drop, restart the round.
 tap_keys=(SPACE E R)
-# Pressed rarely: wireframe, culling, normals and texture-coordinate views. Add P here once the
-# game has a pause key.
-toggle_keys=(F1 F2 N T)
+# Pressed rarely: wireframe, culling, normals and texture-coordinate views, the help panel and
+# the pause (the next P resumes; while paused the other keys reach nothing).
+toggle_keys=(F1 F2 N T H P)
 # Pressed very rarely, as each press recompiles every shader.
 reload_keys=(F5)
 # ESC is never pressed: it ends the game.
