@@ -472,5 +472,6 @@ void tvrRecreateSwapchain(const TvrSwapchainConfig& config)
 int64_t tvrCurrentFrameNumber() { return tvrState().frameNumber; }
 size_t tvrRecordedCommandBufferCount() { return tvrState().commandBuffers.size(); }
 size_t tvrPendingPipelineDestructionCount() { return tvrState().deferredDestruction.size(); }
+size_t tvrPipelineLayoutCount() { return tvrState().layoutRegistry.size(); }
 uint32_t tvrCurrentSwapchainImageIndex() { return tvrState().currentImageIndex; }
 VkRenderPass tvrRenderPass() { return *tvrState().renderPass; }

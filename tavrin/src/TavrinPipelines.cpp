@@ -341,6 +341,8 @@ void tvrDestroyPipelineInternally(VkPipeline pipeline)
 {
     TavrinState& state = tvrState();
     vkDestroyPipeline(state.device, pipeline, nullptr);
+    // Its layouts go with it; kept, every reload would leave one pair behind per pipeline.
+    state.layoutRegistry.erase(pipeline);
     std::erase_if(state.deferredDestruction,
                   [pipeline](const TvrDeferredPipeline& entry) { return entry.pipeline == pipeline; });
     std::erase_if(state.replacements, [pipeline](const auto& entry) { return entry.second == pipeline; });

@@ -367,6 +367,8 @@ TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFra
     pixels = gpu.runFrameAndReadBack([&] { drawTriangle(b, triangle); });
     EXPECT_EQ(centre(pixels, gpu), kBlue);
     EXPECT_EQ(tvrPendingPipelineDestructionCount(), 0u) << "frame 3 starts after two fence waits";
+    // A retired pipeline takes its layouts with it: the built-in pipeline's, a's, b's and c's remain.
+    EXPECT_EQ(tvrPipelineLayoutCount(), 4u);
 
     // Two reloads in one frame queue every superseded pipeline; disposing of a replaced handle
     // destroys its replacement while the queue still holds the first one.
@@ -382,11 +384,13 @@ TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFra
     EXPECT_EQ(centre(pixels, gpu), kGreen);
     for (int i = 0; i < 3; ++i) gpu.runFrame();
     EXPECT_EQ(tvrPendingPipelineDestructionCount(), 0u);
+    EXPECT_EQ(tvrPipelineLayoutCount(), 3u) << "the built-in pipeline's, b's and c's";
 
     vkDeviceWaitIdle(gpu.device);
     tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
     tvrDisposeGraphicsPipeline(b);
     tvrDisposeGraphicsPipeline(c);
+    EXPECT_EQ(tvrPipelineLayoutCount(), 1u) << "the built-in pipeline's";
     gpu.tearDown();
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }

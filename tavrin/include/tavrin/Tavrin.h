@@ -133,6 +133,9 @@ void tvrPresentFrame();
 int64_t tvrCurrentFrameNumber();
 size_t tvrRecordedCommandBufferCount();
 size_t tvrPendingPipelineDestructionCount();
+// Pipeline layouts (each with its descriptor set layout) held for pipelines: one per pipeline
+// alive, the built-in one included.
+size_t tvrPipelineLayoutCount();
 uint32_t tvrCurrentSwapchainImageIndex();
 VkRenderPass tvrRenderPass();
 size_t tvrShaderCompilationCount();  // shader stages compiled from GLSL in this process (not reused ones)
