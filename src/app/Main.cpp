@@ -165,6 +165,10 @@ int run(int argc, char** argv)
         return true;
     };
 
+    // Pipelines a shader reload replaced, still waiting out the frames in flight. Once the last
+    // one is gone, the memory of the reload's peak goes back to the system.
+    size_t retiringPipelines = 0;
+
     // Every loop iteration counts as a frame, also one in which the round ended and nothing was drawn.
     int64_t frame = 0;
     bool lastIterationDrew = false;
@@ -194,6 +198,9 @@ int run(int argc, char** argv)
             if (!roundEnded) lastIterationDrew = drawFrame(times, options.hasFilename && lastIteration);
         }
         if (stats.enabled()) stats.frames.push_back(times);
+        const size_t stillRetiring = tvrPendingPipelineDestructionCount();
+        if (retiringPipelines > 0 && stillRetiring == 0) returnFreedMemoryToTheSystem();
+        retiringPipelines = stillRetiring;
 
         ++frame;
         // Closing as ESC does lets the game's own shutdown path run unchanged.

@@ -8,3 +8,9 @@
 // here. Does nothing where the allocator has no such knobs.
 // Call once, early in main.
 void keepFreedMemoryForReuse();
+
+// Hands the free memory inside the allocator's heaps back to the system. For the rare moment
+// after a burst of short-lived allocations (a shader reload compiles every pipeline while the old
+// ones wait out the frames in flight): the heap otherwise stays at the burst's peak for good.
+// Costs a walk over the heap. Does nothing where the allocator cannot do it.
+void returnFreedMemoryToTheSystem();

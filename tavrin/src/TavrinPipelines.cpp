@@ -341,8 +341,6 @@ void tvrDestroyPipelineInternally(VkPipeline pipeline)
 {
     TavrinState& state = tvrState();
     vkDestroyPipeline(state.device, pipeline, nullptr);
-    // Its layouts go with it; kept, every reload would leave one pair behind per pipeline.
-    state.layoutRegistry.erase(pipeline);
     std::erase_if(state.deferredDestruction,
                   [pipeline](const TvrDeferredPipeline& entry) { return entry.pipeline == pipeline; });
     std::erase_if(state.replacements, [pipeline](const auto& entry) { return entry.second == pipeline; });
@@ -352,8 +350,14 @@ void tvrProcessDeferredPipelineDestruction(bool everything)
 {
     TavrinState& state = tvrState();
     while (!state.deferredDestruction.empty() &&
-           (everything || state.deferredDestruction.front().frameNumber < state.frameNumber))
-        tvrDestroyPipelineInternally(state.deferredDestruction.front().pipeline);
+           (everything || state.deferredDestruction.front().frameNumber < state.frameNumber)) {
+        const VkPipeline retired = state.deferredDestruction.front().pipeline;
+        tvrDestroyPipelineInternally(retired);
+        // Nothing binds a pipeline a reload has replaced, so its layouts go with it; kept, every
+        // reload would leave a pair per pipeline behind until the end. A disposed pipeline's
+        // layouts stay until the framework ends.
+        state.layoutRegistry.erase(retired);
+    }
 }
 
 VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory)

@@ -116,10 +116,10 @@ inline constexpr const char* kNotInitializedForDestruction =
 // `reuseCachedShaders` every stage is compiled (and the cache still receives the result).
 VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory,
                                     bool reuseCachedShaders = true);
-// Destroys a pipeline with its layouts and forgets every deferred or replacement entry that points
-// at it.
+// Destroys a pipeline and forgets every deferred or replacement entry that points at it.
 void tvrDestroyPipelineInternally(VkPipeline pipeline);
-// Destroys the queued pipelines whose frame is over; with `everything`, all of them.
+// Destroys the queued pipelines whose frame is over, with their layouts; with `everything`, all
+// of them.
 void tvrProcessDeferredPipelineDestruction(bool everything);
 void tvrInitShaderCompiler();
 void tvrFinalizeShaderCompiler();

@@ -384,13 +384,13 @@ TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFra
     EXPECT_EQ(centre(pixels, gpu), kGreen);
     for (int i = 0; i < 3; ++i) gpu.runFrame();
     EXPECT_EQ(tvrPendingPipelineDestructionCount(), 0u);
-    EXPECT_EQ(tvrPipelineLayoutCount(), 3u) << "the built-in pipeline's, b's and c's";
+    EXPECT_EQ(tvrPipelineLayoutCount(), 4u) << "the built-in pipeline's, b's, c's and those of a's last, disposed of";
 
     vkDeviceWaitIdle(gpu.device);
     tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
     tvrDisposeGraphicsPipeline(b);
     tvrDisposeGraphicsPipeline(c);
-    EXPECT_EQ(tvrPipelineLayoutCount(), 1u) << "the built-in pipeline's";
+    EXPECT_EQ(tvrPipelineLayoutCount(), 4u) << "a disposed pipeline's layouts stay until the framework ends";
     gpu.tearDown();
     EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
 }

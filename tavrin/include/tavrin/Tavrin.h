@@ -134,7 +134,8 @@ int64_t tvrCurrentFrameNumber();
 size_t tvrRecordedCommandBufferCount();
 size_t tvrPendingPipelineDestructionCount();
 // Pipeline layouts (each with its descriptor set layout) held for pipelines: one per pipeline
-// alive, the built-in one included.
+// alive or disposed of (those stay until the framework ends), the built-in one included; a
+// pipeline a reload replaced loses its pair once it is destroyed.
 size_t tvrPipelineLayoutCount();
 uint32_t tvrCurrentSwapchainImageIndex();
 VkRenderPass tvrRenderPass();
