@@ -421,6 +421,11 @@ void tvrReloadKnownPipelines()
         state.deferredDestruction.push_back({currentPipelineFor(handle), state.frameNumber + 1});
         state.replacements[handle] = rebuilt;
     }
+    // The compiler builds its built-in symbol tables (about 12 MB) at its first compilation and
+    // keeps them until it is finalised. Reloads are rare: the tables go after each one, and the
+    // next builds them again (about 10 ms for each stage compiled first).
+    tvrFinalizeShaderCompiler();
+    tvrInitShaderCompiler();
 }
 
 void tvrWatchHotReloadKey(GLFWwindow* window, int key, int modifiers)
