@@ -96,8 +96,8 @@ void tvrStartRecordingCommands()
     vkCmdBeginRenderPass(commandBuffer, &beginInfo, VK_SUBPASS_CONTENTS_INLINE);
 
     // Every framework pipeline takes the whole swapchain image as its viewport and scissor.
-    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(state.extent.width),
-                              static_cast<float>(state.extent.height), 0.0f, 1.0f};
+    const VkViewport viewport{
+        0.0f, 0.0f, static_cast<float>(state.extent.width), static_cast<float>(state.extent.height), 0.0f, 1.0f};
     const VkRect2D scissor{{0, 0}, state.extent};
     vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
     vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
