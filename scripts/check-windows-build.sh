@@ -4,11 +4,13 @@
 # sources are found afresh on every run: a new file is checked without being listed anywhere.
 # Syntax and semantics only (-fsyntax-only): nothing is linked, since the Windows libraries are
 # not on this machine.
-#   MINGW_CXX   the cross compiler (default x86_64-w64-mingw32-g++)
+#   MINGW_CXX   the cross compiler (default x86_64-w64-mingw32-g++-posix: the flavour with
+#               POSIX threads, since the win32-threads one has no std::thread or std::future,
+#               which the framework's pipeline batches use and every Windows compiler has)
 #   JOBS        files compiled at once (default 2)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-compiler="${MINGW_CXX:-x86_64-w64-mingw32-g++}"
+compiler="${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}"
 jobs="${JOBS:-2}"
 
 if ! command -v "$compiler" >/dev/null 2>&1; then

@@ -61,12 +61,12 @@ std::vector<VkVertexInputAttributeDescription> vertexAttributes(uint32_t streamC
     return attributes;
 }
 
-VkPipeline createObjectPipeline(const char* vertexPath, const char* fragmentPath, uint32_t streamCount,
-                                VkPolygonMode polygonMode, VkCullModeFlags cullMode,
-                                const std::vector<VkDescriptorSetLayoutBinding>& setLayoutBindings)
+// `vertexShader` and `fragmentShader` hold the files' paths for as long as the description is used.
+TvrPipelineDescription objectPipelineDescription(const std::string& vertexShader, const std::string& fragmentShader,
+                                                 uint32_t streamCount, VkPolygonMode polygonMode,
+                                                 VkCullModeFlags cullMode,
+                                                 const std::vector<VkDescriptorSetLayoutBinding>& setLayoutBindings)
 {
-    const std::string vertexShader = findShaderFile(vertexPath);
-    const std::string fragmentShader = findShaderFile(fragmentPath);
     TvrPipelineDescription description;
     description.vertexShader = vertexShader.c_str();
     description.fragmentShader = fragmentShader.c_str();
@@ -76,7 +76,7 @@ VkPipeline createObjectPipeline(const char* vertexPath, const char* fragmentPath
     description.rasterCullMode = cullMode;
     description.setLayoutBindings = setLayoutBindings;
     description.alphaBlending = false;
-    return tvrCreateGraphicsPipeline(description, false);
+    return description;
 }
 
 VkDescriptorSetLayout createSetLayout(VkDevice device, const std::vector<VkDescriptorSetLayoutBinding>& bindings)
@@ -507,28 +507,52 @@ std::vector<uint32_t> spirvWordsOf(const std::vector<char>& bytes)
 
 // ---- Assembly steps ------------------------------------------------------------------------------
 
-void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent)
+TvrPipelineBatch startScenePipelines(SceneRenderResources& scene, VkExtent2D extent)
 {
     scene.extent = extent;
     scene.objectBindings = objectBindingList();
     scene.skinnedBindings = skinnedBindingList();
 
-    scene.outlinePipeline = createObjectPipeline(kOutlineVertexShader, kOutlineFragmentShader, kStaticVertexStreams,
-                                                 VK_POLYGON_MODE_FILL, VK_CULL_MODE_BACK_BIT, scene.objectBindings);
-    for (int polygon = 0; polygon < 2; ++polygon) {
-        for (int cull = 0; cull < 3; ++cull) {
-            scene.staticPipelines[pipelineVariantIndex(polygon, cull)] =
-                createObjectPipeline(kStaticVertexShader, kObjectFragmentShader, kStaticVertexStreams,
-                                     polygonModeForIndex(polygon), cullModeForIndex(cull), scene.objectBindings);
-        }
-    }
-    for (int polygon = 0; polygon < 2; ++polygon) {
-        for (int cull = 0; cull < 3; ++cull) {
-            scene.skinnedPipelines[pipelineVariantIndex(polygon, cull)] =
-                createObjectPipeline(kSkinnedVertexShader, kObjectFragmentShader, kSkinnedVertexStreams,
-                                     polygonModeForIndex(polygon), cullModeForIndex(cull), scene.skinnedBindings);
-        }
-    }
+    const std::string outlineVertex = findShaderFile(kOutlineVertexShader);
+    const std::string outlineFragment = findShaderFile(kOutlineFragmentShader);
+    const std::string staticVertex = findShaderFile(kStaticVertexShader);
+    const std::string skinnedVertex = findShaderFile(kSkinnedVertexShader);
+    const std::string objectFragment = findShaderFile(kObjectFragmentShader);
+    // The order finishScenePipelines hands them out in: the outline, the static variants, the
+    // skinned variants.
+    std::vector<TvrPipelineDescription> descriptions{
+        objectPipelineDescription(outlineVertex, outlineFragment, kStaticVertexStreams, VK_POLYGON_MODE_FILL,
+                                  VK_CULL_MODE_BACK_BIT, scene.objectBindings)};
+    for (int polygon = 0; polygon < 2; ++polygon)
+        for (int cull = 0; cull < 3; ++cull)
+            descriptions.push_back(objectPipelineDescription(staticVertex, objectFragment, kStaticVertexStreams,
+                                                             polygonModeForIndex(polygon), cullModeForIndex(cull),
+                                                             scene.objectBindings));
+    for (int polygon = 0; polygon < 2; ++polygon)
+        for (int cull = 0; cull < 3; ++cull)
+            descriptions.push_back(objectPipelineDescription(skinnedVertex, objectFragment, kSkinnedVertexStreams,
+                                                             polygonModeForIndex(polygon), cullModeForIndex(cull),
+                                                             scene.skinnedBindings));
+    return tvrStartGraphicsPipelines(descriptions);
+}
+
+void finishScenePipelines(SceneRenderResources& scene, TvrPipelineBatch& batch)
+{
+    const std::vector<VkPipeline> pipelines = tvrFinishGraphicsPipelines(batch);
+    size_t next = 0;
+    scene.outlinePipeline = pipelines.at(next++);
+    for (int polygon = 0; polygon < 2; ++polygon)
+        for (int cull = 0; cull < 3; ++cull)
+            scene.staticPipelines[pipelineVariantIndex(polygon, cull)] = pipelines.at(next++);
+    for (int polygon = 0; polygon < 2; ++polygon)
+        for (int cull = 0; cull < 3; ++cull)
+            scene.skinnedPipelines[pipelineVariantIndex(polygon, cull)] = pipelines.at(next++);
+}
+
+void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent)
+{
+    TvrPipelineBatch batch = startScenePipelines(scene, extent);
+    finishScenePipelines(scene, batch);
 }
 
 void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device, uint32_t meshTotal)

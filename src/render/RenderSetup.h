@@ -11,6 +11,7 @@
 #include <vulkan/vulkan_core.h>
 
 #include <tavrin/Geometry.h>
+#include <tavrin/Tavrin.h>
 
 // Variant index = wireframe mode × 3 + culling mode.
 inline constexpr int kPipelineVariantCount = 6;
@@ -88,6 +89,11 @@ glm::mat4 computeLightSpaceMatrix(const std::vector<GeometryData>& farmMeshes);
 std::vector<uint32_t> spirvWordsOf(const std::vector<char>& bytes);
 
 // ---- Assembly steps, in order ------------------------------------------------------------------
+// The thirteen object pipelines. Starting builds them on a thread of their own (see
+// tvrStartGraphicsPipelines), so the models and the physics can be set up meanwhile; nothing may
+// record with them before they are finished. createScenePipelines does both at once.
+TvrPipelineBatch startScenePipelines(SceneRenderResources& scene, VkExtent2D extent);
+void finishScenePipelines(SceneRenderResources& scene, TvrPipelineBatch& batch);
 void createScenePipelines(SceneRenderResources& scene, VkExtent2D extent);
 void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device, uint32_t meshTotal);
 void createLightBuffers(SceneRenderResources& scene, VkDevice device, const std::vector<GeometryData>& farmMeshes);

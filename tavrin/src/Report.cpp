@@ -1,5 +1,7 @@
 #include "tavrin/Report.h"
 
+#include "TavrinState.h"
+
 #include <GLFW/glfw3.h>
 
 #include <exception>
@@ -9,6 +11,10 @@
 VkResult tvrLastCheckedResult = VK_SUCCESS;
 
 namespace {
+
+// A thread building a pipeline batch writes its lines here; every other thread uses standard
+// output (see tvrConsole).
+thread_local std::ostream* threadConsole = nullptr;
 
 int callbackDepth = 0;                 // > 0 while a callback body runs
 std::exception_ptr fatalFromCallback;  // the first error a callback body raised, until raised again
@@ -23,9 +29,13 @@ std::string tvrLocationSuffix(const std::source_location& where)
     return std::string(" (in ") + std::string(path) + " at line #" + std::to_string(where.line()) + ")";
 }
 
+std::ostream& tvrConsole() { return threadConsole != nullptr ? *threadConsole : std::cout; }
+
+void tvrRedirectConsoleOfThisThread(std::ostream* stream) { threadConsole = stream; }
+
 void tvrReport(const char* prefix, std::string_view message, const std::source_location& where)
 {
-    std::cout << prefix << message << tvrLocationSuffix(where) << std::endl;
+    tvrConsole() << prefix << message << tvrLocationSuffix(where) << std::endl;
 }
 
 void tvrFatalExit(const std::string& message, const std::source_location& where)
@@ -59,8 +69,8 @@ void tvrRaiseFatalErrorFromCallbacks()
 void tvrCheck(VkResult result, const std::source_location& where)
 {
     if (result < 0) {
-        std::cout << kPrefixError << "Vulkan operation was not successful with error code " << tvrResultName(result)
-                  << tvrLocationSuffix(where) << std::endl;
+        tvrConsole() << kPrefixError << "Vulkan operation was not successful with error code " << tvrResultName(result)
+                     << tvrLocationSuffix(where) << std::endl;
     }
 }
 
@@ -71,8 +81,8 @@ void tvrCheckReport(VkResult result, const std::source_location& where)
         tvrCheck(result, where);
         return;
     }
-    std::cout << kPrefixCheck << "Vulkan operation returned status code: " << tvrResultName(result)
-              << tvrLocationSuffix(where) << "\n";
+    tvrConsole() << kPrefixCheck << "Vulkan operation returned status code: " << tvrResultName(result)
+                 << tvrLocationSuffix(where) << "\n";
 }
 
 const char* tvrResultName(VkResult result)

@@ -156,9 +156,9 @@ VKAPI_ATTR VkBool32 VKAPI_CALL validationMessageHook(VkDebugUtilsMessageSeverity
     else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_VERBOSE_BIT_EXT)
         prefix = "\nVERBOSE: messageIdNumber[";
     if (prefix == nullptr || data == nullptr) return VK_FALSE;
-    std::cout << prefix << data->messageIdNumber << "], messageIdName["
-              << (data->pMessageIdName ? data->pMessageIdName : "") << "], message["
-              << (data->pMessage ? data->pMessage : "") << "]" << std::endl;
+    tvrConsole() << prefix << data->messageIdNumber << "], messageIdName["
+                 << (data->pMessageIdName ? data->pMessageIdName : "") << "], message["
+                 << (data->pMessage ? data->pMessage : "") << "]" << std::endl;
     return VK_FALSE;
 }
 

@@ -4,7 +4,11 @@
 // replacement table maps it to the pipeline now in use, and the superseded one waits in the
 // deferred queue until no frame in flight can still be using it. Compiled stages are kept in the
 // cache folder, when there is one, and reused while their source and includes read the same.
+#include <algorithm>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -65,9 +69,9 @@ const char* orEmpty(const char* text) { return text ? text : ""; }
 void printShaderFailure(const char* step, const std::string& name, const std::string& stageName, const char* log,
                         const char* debugLog)
 {
-    std::cout << "\nERROR:   Failed to " << step << " shader[" << name << "] of kind[" << stageName << "]"
-              << "\n         Log[" << orEmpty(log) << "]"
-              << "\n         Debug-Log[" << orEmpty(debugLog) << "]" << std::endl;
+    tvrConsole() << "\nERROR:   Failed to " << step << " shader[" << name << "] of kind[" << stageName << "]"
+                 << "\n         Log[" << orEmpty(log) << "]"
+                 << "\n         Debug-Log[" << orEmpty(debugLog) << "]" << std::endl;
 }
 
 // The whole file, or nothing when it cannot be opened (an editor that saves by renaming leaves a
@@ -118,9 +122,9 @@ private:
 void printSpirvMessages(const std::string& name, const std::string& stageName, const std::string& messages)
 {
     if (messages.empty()) return;
-    std::cout << messages;
-    std::cout << "\nINFO:    Got messages for shader[" << name << " of kind[" << stageName << "]"
-              << "\n         Message[" << messages << "]" << std::endl;
+    tvrConsole() << messages;
+    tvrConsole() << "\nINFO:    Got messages for shader[" << name << " of kind[" << stageName << "]"
+                 << "\n         Message[" << messages << "]" << std::endl;
 }
 
 // GLSL to SPIR-V for Vulkan 1.1, with the files it included and what the SPIR-V generator said;
@@ -247,18 +251,28 @@ void hotReloadKeyCallback(GLFWwindow*, int key, int scancode, int action, int mo
 void tvrInitShaderCompiler() { glslang::InitializeProcess(); }
 void tvrFinalizeShaderCompiler() { glslang::FinalizeProcess(); }
 
-VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory, bool reuseCachedShaders)
+namespace {
+
+// A pipeline with the layouts it was made with, not yet known to the registries.
+struct BuiltPipeline {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    vk::UniqueDescriptorSetLayout setLayout;
+    vk::UniquePipelineLayout pipelineLayout;
+};
+
+// Reads the framework's state and writes none of it, so a pipeline batch's thread may run it
+// while the caller goes on.
+BuiltPipeline buildPipelineObjects(const TvrPipelineDescription& description, bool fromMemory, bool reuseCachedShaders)
 {
-    TavrinState& state = tvrState();
-    if (!fromMemory && !state.initialized) tvrFatalExit(kNotInitializedForUse);
+    const TavrinState& state = tvrState();
     const vk::Device device(state.device);
 
     const vk::UniqueShaderModule vertexModule =
         shaderModuleFor(description.vertexShader, fromMemory, VK_SHADER_STAGE_VERTEX_BIT, reuseCachedShaders);
-    if (!vertexModule) return VK_NULL_HANDLE;
+    if (!vertexModule) return {};
     const vk::UniqueShaderModule fragmentModule =
         shaderModuleFor(description.fragmentShader, fromMemory, VK_SHADER_STAGE_FRAGMENT_BIT, reuseCachedShaders);
-    if (!fragmentModule) return VK_NULL_HANDLE;
+    if (!fragmentModule) return {};
 
     const std::array<vk::PipelineShaderStageCreateInfo, 2> stages{
         vk::PipelineShaderStageCreateInfo({}, vk::ShaderStageFlagBits::eVertex, *vertexModule, "main"),
@@ -328,13 +342,45 @@ VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, b
     pipelineInfo.layout = *pipelineLayout;
     pipelineInfo.renderPass = *state.renderPass;
     pipelineInfo.subpass = 0;
-    const VkPipeline pipeline = device.createGraphicsPipeline(*state.pipelineCache, pipelineInfo).value;
+    BuiltPipeline built;
+    built.pipeline = device.createGraphicsPipeline(*state.pipelineCache, pipelineInfo).value;
+    built.setLayout = std::move(setLayout);
+    built.pipelineLayout = std::move(pipelineLayout);
+    return built;
+}
 
-    TvrPipelineLayouts& layouts = state.layoutRegistry[pipeline];
+VkPipeline registerLayouts(BuiltPipeline& built)
+{
+    TvrPipelineLayouts& layouts = tvrState().layoutRegistry[built.pipeline];
     layouts.pipelineLayout.reset();
-    layouts.setLayout = std::move(setLayout);
-    layouts.pipelineLayout = std::move(pipelineLayout);
-    return pipeline;
+    layouts.setLayout = std::move(built.setLayout);
+    layouts.pipelineLayout = std::move(built.pipelineLayout);
+    return built.pipeline;
+}
+
+// What a reload needs to build the pipeline again.
+void registerKnownPipeline(VkPipeline pipeline, const TvrPipelineDescription& description, bool fromMemory)
+{
+    TvrKnownPipeline& known = tvrState().knownPipelines[pipeline];
+    known.fromMemory = fromMemory;
+    known.vertexShader = description.vertexShader;
+    known.fragmentShader = description.fragmentShader;
+    known.description = description;
+    known.description.vertexShader = known.vertexShader.c_str();
+    known.description.fragmentShader = known.fragmentShader.c_str();
+}
+
+constexpr const char* kPipelineCreationFailed =
+    "Failed to create graphics pipeline. Check console output if there were any problems with shader compilation!";
+
+}  // namespace
+
+VkPipeline tvrBuildGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory, bool reuseCachedShaders)
+{
+    if (!fromMemory && !tvrState().initialized) tvrFatalExit(kNotInitializedForUse);
+    BuiltPipeline built = buildPipelineObjects(description, fromMemory, reuseCachedShaders);
+    if (built.pipeline == VK_NULL_HANDLE) return VK_NULL_HANDLE;
+    return registerLayouts(built);
 }
 
 void tvrDestroyPipelineInternally(VkPipeline pipeline)
@@ -365,17 +411,122 @@ VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, 
     // Pipelines from memory need the render pass and the device just as much as those from files.
     if (!tvrState().initialized) tvrFatalExit(kNotInitializedForUse);
     const VkPipeline pipeline = tvrBuildGraphicsPipeline(description, fromMemory);
-    if (pipeline == VK_NULL_HANDLE)
-        tvrFatalExit("Failed to create graphics pipeline. Check console output if there were any problems with shader "
-                     "compilation!");
-    TvrKnownPipeline& known = tvrState().knownPipelines[pipeline];
-    known.fromMemory = fromMemory;
-    known.vertexShader = description.vertexShader;
-    known.fragmentShader = description.fragmentShader;
-    known.description = description;
-    known.description.vertexShader = known.vertexShader.c_str();
-    known.description.fragmentShader = known.fragmentShader.c_str();
+    if (pipeline == VK_NULL_HANDLE) tvrFatalExit(kPipelineCreationFailed);
+    registerKnownPipeline(pipeline, description, fromMemory);
     return pipeline;
+}
+
+// ---- Pipeline batches ----
+
+struct TvrPipelineBatch::Work {
+    std::vector<TvrPipelineDescription> descriptions;
+    std::deque<std::string> shaderPaths;  // what the descriptions point at
+    std::ostringstream batchLines;        // the batch thread's console until it is joined
+    std::ostringstream callerLines;       // the caller's standard output meanwhile
+    std::streambuf* standardOutput = nullptr;
+    std::future<std::vector<BuiltPipeline>> built;
+
+    // Joins the thread; gives standard output back and prints what was held, the batch's first.
+    std::vector<BuiltPipeline> join(std::exception_ptr& failure)
+    {
+        std::vector<BuiltPipeline> result;
+        try {
+            result = built.get();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::cout.rdbuf(standardOutput);
+        std::cout << batchLines.str() << callerLines.str() << std::flush;
+        return result;
+    }
+};
+
+namespace {
+
+void destroyBuilt(const std::vector<BuiltPipeline>& built)
+{
+    for (const BuiltPipeline& pipeline : built) vkDestroyPipeline(tvrState().device, pipeline.pipeline, nullptr);
+}
+
+// Builds in order and stops at the first pipeline that does not build (its reports are then the
+// last lines), as creating them one by one would.
+std::vector<BuiltPipeline> buildBatch(TvrPipelineBatch::Work& work)
+{
+    tvrRedirectConsoleOfThisThread(&work.batchLines);
+    std::vector<BuiltPipeline> built;
+    try {
+        for (const TvrPipelineDescription& description : work.descriptions) {
+            built.push_back(buildPipelineObjects(description, false, true));
+            if (built.back().pipeline == VK_NULL_HANDLE) break;
+        }
+    } catch (...) {
+        destroyBuilt(built);
+        tvrRedirectConsoleOfThisThread(nullptr);
+        throw;
+    }
+    tvrRedirectConsoleOfThisThread(nullptr);
+    return built;
+}
+
+// Unfinished (the caller is on its way out, as a rule): nothing may be left running or held back.
+void abandon(TvrPipelineBatch::Work* work)
+{
+    if (work == nullptr || !work->built.valid()) return;
+    std::exception_ptr ignored;
+    destroyBuilt(work->join(ignored));
+}
+
+}  // namespace
+
+TvrPipelineBatch::TvrPipelineBatch() = default;
+TvrPipelineBatch::TvrPipelineBatch(TvrPipelineBatch&&) noexcept = default;
+TvrPipelineBatch::~TvrPipelineBatch() { abandon(work.get()); }
+
+TvrPipelineBatch& TvrPipelineBatch::operator=(TvrPipelineBatch&& other) noexcept
+{
+    if (this != &other) {
+        abandon(work.get());
+        work = std::move(other.work);
+    }
+    return *this;
+}
+
+TvrPipelineBatch tvrStartGraphicsPipelines(const std::vector<TvrPipelineDescription>& descriptions)
+{
+    if (!tvrState().initialized) tvrFatalExit(kNotInitializedForUse);
+    TvrPipelineBatch batch;
+    batch.work = std::make_unique<TvrPipelineBatch::Work>();
+    TvrPipelineBatch::Work& work = *batch.work;
+    for (TvrPipelineDescription description : descriptions) {
+        description.vertexShader = work.shaderPaths.emplace_back(orEmpty(description.vertexShader)).c_str();
+        description.fragmentShader = work.shaderPaths.emplace_back(orEmpty(description.fragmentShader)).c_str();
+        work.descriptions.push_back(std::move(description));
+    }
+    work.standardOutput = std::cout.rdbuf(work.callerLines.rdbuf());
+    work.built = std::async(std::launch::async, buildBatch, std::ref(work));
+    return batch;
+}
+
+std::vector<VkPipeline> tvrFinishGraphicsPipelines(TvrPipelineBatch& batch)
+{
+    if (!batch.work || !batch.work->built.valid()) return {};
+    std::exception_ptr failure;
+    std::vector<BuiltPipeline> built = batch.work->join(failure);
+    if (failure) std::rethrow_exception(failure);
+    const bool complete = built.size() == batch.work->descriptions.size() &&
+                          std::none_of(built.begin(), built.end(), [](const BuiltPipeline& pipeline) {
+                              return pipeline.pipeline == VK_NULL_HANDLE;
+                          });
+    if (!complete) {
+        destroyBuilt(built);
+        tvrFatalExit(kPipelineCreationFailed);
+    }
+    std::vector<VkPipeline> pipelines;
+    for (size_t i = 0; i < built.size(); ++i) {
+        pipelines.push_back(registerLayouts(built[i]));
+        registerKnownPipeline(pipelines.back(), batch.work->descriptions[i], false);
+    }
+    return pipelines;
 }
 
 void tvrDisposeGraphicsPipeline(VkPipeline pipeline)

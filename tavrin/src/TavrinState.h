@@ -3,7 +3,9 @@
 //
 // It lives on the heap and is never freed: a process that ends without tvrDestroyFramework (a
 // fatal exit, a failing test) must not run Vulkan destructors against a device that is gone.
+#include <atomic>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,7 +103,7 @@ struct TavrinState {
     std::string cacheFolder;
     vk::UniquePipelineCache pipelineCache;
     std::string pipelineCacheDataAtStart;
-    size_t shaderCompilations = 0;
+    std::atomic<size_t> shaderCompilations = 0;  // a pipeline batch's thread compiles too
 };
 
 TavrinState& tvrState();
@@ -121,6 +123,8 @@ void tvrDestroyPipelineInternally(VkPipeline pipeline);
 // Destroys the queued pipelines whose frame is over, with their layouts; with `everything`, all
 // of them.
 void tvrProcessDeferredPipelineDestruction(bool everything);
+// Sends the calling thread's console lines (tvrConsole) to `stream`; null: standard output again.
+void tvrRedirectConsoleOfThisThread(std::ostream* stream);
 void tvrInitShaderCompiler();
 void tvrFinalizeShaderCompiler();
 // The pipeline cache from the cache folder's file when that holds data for this device, else

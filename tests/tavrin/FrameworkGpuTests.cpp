@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "VulkanTestContext.h"
@@ -324,6 +325,114 @@ TEST_F(TavrinGpu, AVertexShaderThatDoesNotCompileEndsCreationBeforeTheFragmentSh
              "with shader compilation! (in TavrinPipelines at line #"},
             {fragmentPath}),
         testing::ExitedWithCode(0), "");
+}
+
+TEST_F(TavrinGpu, ABatchBuildsWhileTheCallerGoesOnAndTheConsoleReadsAsIfItHadBuiltFirst)
+{
+    VulkanTestContext gpu({.depth = false});
+    ShaderFolder folder;
+    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    const std::string redPath = folder.write("red.frag", solidFragmentShader(kRed));
+    const std::string greenPath = folder.write("green.frag", solidFragmentShader(kGreen));
+    const size_t layoutsBefore = tvrPipelineLayoutCount();
+
+    testing::internal::CaptureStdout();
+    TvrPipelineBatch batch;
+    {
+        // The descriptions' paths may go before the batch is finished.
+        const std::string red = redPath, green = greenPath;
+        batch = tvrStartGraphicsPipelines({positionOnlyDescription(vertexPath.c_str(), red.c_str()),
+                                           positionOnlyDescription(vertexPath.c_str(), green.c_str())});
+    }
+    tvrReport(kPrefixLog, "the caller goes on");
+    std::cout << "and writes on its own" << std::endl;
+    const std::vector<VkPipeline> pipelines = tvrFinishGraphicsPipelines(batch);
+    std::cout << "after the batch" << std::endl;
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(pipelines.size(), 2u);
+    const size_t red = output.find("Loading shader file from path[" + redPath + "]");
+    const size_t green = output.find("Loading shader file from path[" + greenPath + "]");
+    const size_t caller = output.find("LOG:     the caller goes on");
+    const size_t own = output.find("and writes on its own");
+    const size_t after = output.find("after the batch");
+    ASSERT_NE(after, std::string::npos) << output;
+    EXPECT_TRUE(red < green && green < caller && caller < own && own < after) << output;
+
+    // Known as created ones are: they bind, draw, have their layouts and reload.
+    EXPECT_EQ(tvrPipelineLayoutCount(), layoutsBefore + 2);
+    const VkBuffer triangle = screenTriangle(0.5f);
+    EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipelines[0], triangle); }), gpu), kRed);
+    EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipelines[1], triangle); }), gpu), kGreen);
+    folder.write("green.frag", solidFragmentShader(kBlue));
+    testing::internal::CaptureStdout();
+    tvrReloadKnownPipelines();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(centre(gpu.runFrameAndReadBack([&] { drawTriangle(pipelines[1], triangle); }), gpu), kBlue);
+
+    vkDeviceWaitIdle(gpu.device);
+    tvrDestroyHostCoherentBufferAndItsBackingMemory(triangle);
+    for (const VkPipeline pipeline : pipelines) tvrDisposeGraphicsPipeline(pipeline);
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+TEST_F(TavrinGpu, ABatchLeftUnfinishedDestroysWhatItBuiltAndPrintsWhatItHeld)
+{
+    VulkanTestContext gpu({.depth = false});
+    ShaderFolder folder;
+    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    const std::string redPath = folder.write("red.frag", solidFragmentShader(kRed));
+    const size_t layoutsBefore = tvrPipelineLayoutCount();
+
+    testing::internal::CaptureStdout();
+    {
+        // As when the caller's own set-up exits fatally before it gets to finish the batch.
+        TvrPipelineBatch batch =
+            tvrStartGraphicsPipelines({positionOnlyDescription(vertexPath.c_str(), redPath.c_str())});
+        tvrReport(kPrefixError, "the caller gives up");
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    const size_t loaded = output.find("Loading shader file from path[" + redPath + "]");
+    const size_t gaveUp = output.find("ERROR:   the caller gives up");
+    ASSERT_NE(gaveUp, std::string::npos) << output;
+    EXPECT_LT(loaded, gaveUp) << output;
+    EXPECT_EQ(tvrPipelineLayoutCount(), layoutsBefore);
+
+    gpu.tearDown();
+    EXPECT_TRUE(gpu.validationProblems().empty()) << gpu.validationReport();
+}
+
+TEST_F(TavrinGpu, ABatchStopsAtAPipelineThatDoesNotBuildAndFinishingItIsFatal)
+{
+    VulkanTestContext gpu({.depth = false});
+    ShaderFolder folder;
+    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    const std::string redPath = folder.write("red.frag", solidFragmentShader(kRed));
+    const std::string brokenPath = folder.write("broken.frag", "#version 450\nvoid main() { x = ; }\n");
+    const std::string greenPath = folder.write("green.frag", solidFragmentShader(kGreen));
+    EXPECT_EXIT(runExpectingFatalExit(
+                    [&] {
+                        struct Tidy {
+                            const ShaderFolder& folder;
+                            ~Tidy() { folder.removeAll(); }
+                        } tidy{folder};
+                        TvrPipelineBatch batch =
+                            tvrStartGraphicsPipelines({positionOnlyDescription(vertexPath.c_str(), redPath.c_str()),
+                                                       positionOnlyDescription(vertexPath.c_str(), brokenPath.c_str()),
+                                                       positionOnlyDescription(vertexPath.c_str(), greenPath.c_str())});
+                        tvrReport(kPrefixLog, "the caller goes on");
+                        tvrFinishGraphicsPipelines(batch);
+                    },
+                    "Failed to create graphics pipeline. Check console output if there were any problems with shader "
+                    "compilation!",
+                    {"Loading shader file from path[" + redPath + "]",
+                     "\nERROR:   Failed to parse shader[" + brokenPath + "] of kind[GLSLANG_STAGE_FRAGMENT]",
+                     "LOG:     the caller goes on",
+                     "ERROR:   Failed to create graphics pipeline. Check console output if there were any problems "
+                     "with shader compilation! (in TavrinPipelines at line #"},
+                    {greenPath}),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFramesLater)

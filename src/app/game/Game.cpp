@@ -112,8 +112,9 @@ void assembleGame(const GameContext& context)
     // 1. The physics world knows the game's window (its keys come in through the per-frame snapshot).
     physicsEngine.window = context.window;
 
-    // 2. The thirteen object pipelines.
-    createScenePipelines(scene, context.extent);
+    // 2. The thirteen object pipelines, built while the steps up to the screen run: a software
+    // rasteriser spends much of the start compiling them, with the second core otherwise idle.
+    TvrPipelineBatch pipelines = startScenePipelines(scene, context.extent);
 
     // 3. Models. The farm and the squirrel share one record; each file keeps its own lists.
     game.staticModel.device = context.device;
@@ -221,6 +222,9 @@ void assembleGame(const GameContext& context)
 
     // 14. The screen, made last. Without it (hud = false) the game plays as before.
     createGameScreen(game.screen, context);
+
+    // (2.) Nothing has recorded with the pipelines yet; the first frame does.
+    finishScenePipelines(scene, pipelines);
 }
 
 bool updateGame()

@@ -6,6 +6,7 @@
 // points at the reporting statement. The location is taken at the call site through
 // std::source_location, so helpers never have to pass __FILE__/__LINE__ by hand.
 #include <functional>
+#include <ostream>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ inline constexpr const char* kPrefixCheck = "CHECK:   ";
 
 // " (in Tavrin at line #42)": the source file's base name without directories or extension.
 std::string tvrLocationSuffix(const std::source_location& where = std::source_location::current());
+
+// Where the calling thread's report lines go: standard output, except on the thread of a pipeline
+// batch (see tvrStartGraphicsPipelines), which holds its lines for the batch to print in order.
+std::ostream& tvrConsole();
 
 // One line on standard output: prefix, message, location suffix, end of line, flush.
 void tvrReport(const char* prefix, std::string_view message,

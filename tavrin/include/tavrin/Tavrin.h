@@ -12,6 +12,7 @@
 // the application's one thread.
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include <vulkan/vulkan_core.h>
@@ -112,6 +113,29 @@ struct TvrPipelineDescription {
 // compile is reported; creation then exits fatally, a reload keeps the pipeline it has.
 VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory = false);
 void tvrDisposeGraphicsPipeline(VkPipeline pipeline);
+
+// A software rasteriser takes tens of milliseconds to build a pipeline. A batch builds pipelines
+// from files on a thread of its own while the caller goes on setting up; finishing it waits for
+// that thread and makes them known as tvrCreateGraphicsPipeline would. Meanwhile the caller's
+// standard output is held back, and the console then shows the batch's lines before the caller's:
+// what it would show had the pipelines been built first. Until the batch is finished, only the
+// calling thread uses the framework and nothing else builds pipelines.
+class TvrPipelineBatch {
+public:
+    TvrPipelineBatch();
+    TvrPipelineBatch(TvrPipelineBatch&&) noexcept;
+    // An unfinished batch, when destroyed or assigned over, waits for its thread, destroys what it
+    // built and prints what it held.
+    TvrPipelineBatch& operator=(TvrPipelineBatch&&) noexcept;
+    ~TvrPipelineBatch();
+
+    struct Work;
+    std::unique_ptr<Work> work;
+};
+TvrPipelineBatch tvrStartGraphicsPipelines(const std::vector<TvrPipelineDescription>& descriptions);
+// The pipelines in the order of their descriptions. When one does not build, the batch stops
+// there and finishing exits fatally, as tvrCreateGraphicsPipeline does.
+std::vector<VkPipeline> tvrFinishGraphicsPipelines(TvrPipelineBatch& batch);
 // Both follow hot-reload replacements: always pass the handle tvrCreateGraphicsPipeline returned.
 void tvrCmdBindPipeline(VkCommandBuffer commandBuffer, VkPipelineBindPoint bindPoint, VkPipeline pipeline);
 void tvrBindDescriptorSetToPipeline(VkDescriptorSet descriptorSet, VkPipeline pipeline);
