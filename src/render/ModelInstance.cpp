@@ -114,6 +114,14 @@ ModelInstance createModelInstance(const InstanceContext& context, const char* na
         context.staticModel != nullptr ? context.staticModel->textures : noTextures;
 
     for (size_t i = 0; i < meshes.size(); ++i) {
+        float lowest = 0.0f, highest = 0.0f;
+        for (size_t v = 0; v < meshes[i].positions.size(); ++v) {
+            const float y = meshes[i].positions[v].y;
+            lowest = v == 0 ? y : std::min(lowest, y);
+            highest = v == 0 ? y : std::max(highest, y);
+        }
+        instance.meshHeights.push_back(highest - lowest);
+
         MeshBuffers buffers;
         buffers.model = createNamedUniformBuffer(context.device, sizeof(ModelUniforms), "ub_model", i, name);
         instance.modelUniformBuffers.push_back(buffers.model);

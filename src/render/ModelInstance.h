@@ -22,6 +22,7 @@ struct ModelInstance {
     std::vector<VkDescriptorSet> descriptorSets;  // set of mesh i; freed with the pool
     std::vector<VkBuffer> materialBuffers;        // mesh i's material, 32 bytes, written once
     std::vector<VkBuffer> skeletonBuffers;        // mesh i's joints, 3712 bytes; empty when static
+    std::vector<float> meshHeights;               // mesh i's highest minus its lowest y, in the model
     const char* name = nullptr;                   // shared name literal (kNameFarm, ...)
 };
 

@@ -21,6 +21,11 @@ glm::mat4 animatedChickenModelMatrix(const glm::mat4& pose);
 int32_t animationFrameCounter(float t);
 // Chickens and squirrels get an outline; the farm and the animated chickens do not.
 bool drawsOutline(const char* name);
+// A farm mesh lower than this lies on the ground (grass, paths, fields, water).
+inline constexpr float kGroundHuggingHeight = 1.5f;
+// The order the main pass draws a model's meshes in: those at least `groundHugging` high first,
+// then the lower ones, each group in the model's own order.
+std::vector<size_t> groundLastOrder(const std::vector<float>& meshHeights, float groundHugging);
 
 // Assembly: only the farm casts shadows, drawn from its raw positions. Marks the map stale; not
 // while it is drawing (finishShadowPass first).

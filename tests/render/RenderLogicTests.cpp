@@ -243,6 +243,22 @@ TEST(FrameRules, AnimationCounterAndOutlinedNames)
     EXPECT_FALSE(drawsOutline(nullptr));
 }
 
+TEST(FrameRules, TheGroundIsDrawnAfterWhatStandsOnItAndEachGroupKeepsTheModelsOrder)
+{
+    struct Case {
+        std::vector<float> heights;
+        std::vector<size_t> order;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{0.0f, 0.0f, 9.4f, 0.4f, 2.6f, 1.1f}, {2, 4, 0, 1, 3, 5}},  // grass, path, barn, field, hay, pond
+        {{3.0f, 1.5f, 8.0f}, {0, 1, 2}},                             // nothing lies on the ground
+        {{0.2f, 1.49f}, {0, 1}},                                     // everything does
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(groundLastOrder(c.heights, 1.5f), c.order) << testing::PrintToString(c.heights);
+}
+
 TEST(TextureRecords, HandlesAreStoredEvenWhenOneIsMissing)
 {
     ModelData model;
