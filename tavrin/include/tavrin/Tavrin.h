@@ -9,10 +9,10 @@
 // between runs (compiled shaders, the pipeline cache) in a folder the application names.
 //
 // There is exactly one framework state per process (module-level storage); everything runs on
-// the application's one thread.
+// the application's one thread, except the building of a pipeline batch (see TvrPipelineBatch).
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <vulkan/vulkan_core.h>
@@ -113,6 +113,13 @@ struct TvrPipelineDescription {
 // compile is reported; creation then exits fatally, a reload keeps the pipeline it has.
 VkPipeline tvrCreateGraphicsPipeline(const TvrPipelineDescription& description, bool fromMemory = false);
 void tvrDisposeGraphicsPipeline(VkPipeline pipeline);
+// Both follow hot-reload replacements: always pass the handle tvrCreateGraphicsPipeline returned.
+void tvrCmdBindPipeline(VkCommandBuffer commandBuffer, VkPipelineBindPoint bindPoint, VkPipeline pipeline);
+void tvrBindDescriptorSetToPipeline(VkDescriptorSet descriptorSet, VkPipeline pipeline);
+// Installs a key callback that reloads every known pipeline on release of `key` with exactly
+// `modifiers`, then forwards every event to the callback it replaced.
+void tvrWatchHotReloadKey(GLFWwindow* window, int key, int modifiers);
+void tvrReloadKnownPipelines();
 
 // A software rasteriser takes tens of milliseconds to build a pipeline. A batch builds pipelines
 // from files on a thread of its own while the caller goes on setting up; finishing it waits for
@@ -136,13 +143,6 @@ TvrPipelineBatch tvrStartGraphicsPipelines(const std::vector<TvrPipelineDescript
 // The pipelines in the order of their descriptions. When one does not build, the batch stops
 // there and finishing exits fatally, as tvrCreateGraphicsPipeline does.
 std::vector<VkPipeline> tvrFinishGraphicsPipelines(TvrPipelineBatch& batch);
-// Both follow hot-reload replacements: always pass the handle tvrCreateGraphicsPipeline returned.
-void tvrCmdBindPipeline(VkCommandBuffer commandBuffer, VkPipelineBindPoint bindPoint, VkPipeline pipeline);
-void tvrBindDescriptorSetToPipeline(VkDescriptorSet descriptorSet, VkPipeline pipeline);
-// Installs a key callback that reloads every known pipeline on release of `key` with exactly
-// `modifiers`, then forwards every event to the callback it replaced.
-void tvrWatchHotReloadKey(GLFWwindow* window, int key, int modifiers);
-void tvrReloadKnownPipelines();
 
 // ---- Frame acquisition, recording and presentation --------------------------------------------
 
