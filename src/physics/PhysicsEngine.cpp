@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
@@ -152,6 +153,27 @@ bool computeHull(const btScalar* coordinates, int stride, int count, HullPropert
     return true;
 }
 
+// The hull a dynamic body is built from: the points' hull, reduced when it has too many corners.
+// Null on success, otherwise why the points make no body.
+const char* computeAnimalHull(const std::vector<glm::vec3>& positions, HullProperties& hull)
+{
+    const int count = static_cast<int>(positions.size());
+    if (!computeHull(&positions[0].x, sizeof(glm::vec3), count, hull))
+        return "it has fewer than 4 points that are not in one plane";
+    if (static_cast<int>(hull.vertices.size()) > kMaxHullVertices) {
+        // Too many corners for a cheap hull: keep the corners found along a fixed set of
+        // directions, then measure that smaller hull, as it is what collides.
+        btConvexHullShape full(&hull.vertices[0].x(), static_cast<int>(hull.vertices.size()), sizeof(btVector3));
+        btShapeHull reducer(&full);
+        reducer.buildHull(0.0f);
+        HullProperties reduced;
+        if (!computeHull(&reducer.getVertexPointer()[0].x(), sizeof(btVector3), reducer.numVertices(), reduced))
+            return "its hull could not be reduced";
+        hull = std::move(reduced);
+    }
+    return nullptr;
+}
+
 std::string describeMesh(const GeometryData& geometry)
 {
     std::ostringstream text;
@@ -181,6 +203,32 @@ struct PhysicsEngine::ActorStorage {
     btVector3 centreOfMass{0, 0, 0};
     btScalar ccdRadius = 0.0f;
 };
+
+struct PhysicsEngine::CachedHull {
+    std::vector<glm::vec3> positions;  // the geometry it was computed from, compared on every hit
+    const char* failure = nullptr;     // why these points make no body, or null
+    HullProperties hull;
+};
+
+// Positions are hashed and compared as raw bytes: equal bytes are equal floats, so a hit is exact.
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float), "glm::vec3 must have no padding");
+
+const PhysicsEngine::CachedHull& PhysicsEngine::hullOf(const std::vector<glm::vec3>& positions)
+{
+    const size_t bytes = positions.size() * sizeof(glm::vec3);
+    const std::string_view key(reinterpret_cast<const char*>(positions.data()), bytes);
+    const size_t hash = std::hash<std::string_view>{}(key);
+    const auto [first, last] = hulls.equal_range(hash);
+    for (auto candidate = first; candidate != last; ++candidate) {
+        const std::vector<glm::vec3>& known = candidate->second->positions;
+        if (known.size() == positions.size() && std::memcmp(known.data(), positions.data(), bytes) == 0)
+            return *candidate->second;
+    }
+    auto computed = std::make_unique<CachedHull>();
+    computed->positions = positions;
+    computed->failure = computeAnimalHull(positions, computed->hull);
+    return *hulls.emplace(hash, std::move(computed))->second;
+}
 
 namespace {
 
@@ -299,21 +347,9 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
 
     if (dynamic) {
         if (!(density > 0.0f) || !std::isfinite(density)) return fail("its density is not positive");
-        HullProperties hull;
-        const int count = static_cast<int>(geometry.positions.size());
-        if (!computeHull(&geometry.positions[0].x, sizeof(glm::vec3), count, hull))
-            return fail("it has fewer than 4 points that are not in one plane");
-        if (static_cast<int>(hull.vertices.size()) > kMaxHullVertices) {
-            // Too many corners for a cheap hull: keep the corners found along a fixed set of
-            // directions, then measure that smaller hull, as it is what collides.
-            btConvexHullShape full(&hull.vertices[0].x(), static_cast<int>(hull.vertices.size()), sizeof(btVector3));
-            btShapeHull reducer(&full);
-            reducer.buildHull(0.0f);
-            HullProperties reduced;
-            if (!computeHull(&reducer.getVertexPointer()[0].x(), sizeof(btVector3), reducer.numVertices(), reduced))
-                return fail("its hull could not be reduced");
-            hull = std::move(reduced);
-        }
+        const CachedHull& cached = hullOf(geometry.positions);
+        if (cached.failure != nullptr) return fail(cached.failure);
+        const HullProperties& hull = cached.hull;
         storage->centreOfMass = hull.centroid;
         auto shape = std::make_unique<btConvexHullShape>();
         for (const btVector3& point : hull.vertices) shape->addPoint(point - hull.centroid, false);

@@ -89,6 +89,9 @@ public:
     void reseedSpawnGenerator(uint32_t seed);
     // Called after every step with the pen's found/lost changes, in a stable order.
     virtual void onTrigger(const TriggerPair* pairs, size_t count);
+    // Animal hulls computed (or found impossible) so far, one per distinct geometry: for tests and
+    // diagnostics.
+    size_t hullComputations() const { return hulls.size(); }
 
     // ---- World (owned; destroyed in reverse order) ----
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
@@ -136,6 +139,12 @@ private:
     std::unordered_set<btRigidBody*> penOverlaps;  // bodies overlapping the pen after the last step
     std::vector<btRigidBody*> penOverlapOrder;     // the same, in the order they were found
     std::optional<std::mt19937> spawnGenerator;    // created and seeded on first use
+    // Every copy of an animal has the same geometry, and its hull is the costliest part of making
+    // its body: with hundreds of animals, computing it again for each copy took most of the
+    // start-up. Each distinct geometry's hull (or why it has none) is computed once and kept for
+    // the engine's life, found by a hash of the positions and reused only when they match exactly.
+    struct CachedHull;
+    std::unordered_multimap<size_t, std::unique_ptr<CachedHull>> hulls;
 
     void pickUpOrDrop(const CustomCamera& camera);
     void dropCarried();
@@ -144,6 +153,7 @@ private:
     void walkSquirrels(float dt);
     void reportPenChanges();
     void destroyActor(btRigidBody* actor);
+    const CachedHull& hullOf(const std::vector<glm::vec3>& positions);
     bool ownsActor(const btRigidBody* actor) const;
 };
 

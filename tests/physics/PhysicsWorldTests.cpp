@@ -13,6 +13,20 @@ namespace {
 
 using PhysicsWorld = PhysicsTestWorld;
 
+// `count` points spread evenly over a sphere of radius 0.5: a hull with far more corners than a
+// cheap convex shape keeps.
+GeometryData pointsOnSphere(int count)
+{
+    GeometryData ball;
+    for (int i = 0; i < count; ++i) {
+        const float t = float(i) + 0.5f;
+        const float polar = std::acos(1.0f - 2.0f * t / float(count)), azimuth = 2.399963f * t;
+        ball.positions.push_back(0.5f * glm::vec3(std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                                                  std::sin(polar) * std::sin(azimuth)));
+    }
+    return ball;
+}
+
 TEST_F(PhysicsWorld, StartupLinesNameTheLinkedBulletVersion)
 {
     testing::internal::CaptureStdout();
@@ -171,14 +185,7 @@ TEST_F(PhysicsWorld, MeshesThatCannotBecomeBodiesYieldNullActorsThatEveryUseCope
 
 TEST_F(PhysicsWorld, LargeHullsAreReducedTo255Points)
 {
-    // 2000 points on a sphere: a hull with far more corners than a cheap convex shape keeps.
-    GeometryData ball;
-    for (int i = 0; i < 2000; ++i) {
-        const float t = float(i) + 0.5f;
-        const float polar = std::acos(1.0f - 2.0f * t / 2000.0f), azimuth = 2.399963f * t;
-        ball.positions.push_back(0.5f * glm::vec3(std::sin(polar) * std::cos(azimuth), std::cos(polar),
-                                                  std::sin(polar) * std::sin(azimuth)));
-    }
+    const GeometryData ball = pointsOnSphere(2000);
     btRigidBody* body = engine.createMeshActor(ball, glm::vec3(0, -3, 0), true, 0.1f);
     ASSERT_NE(body, nullptr);
     const auto* hull = static_cast<const btConvexHullShape*>(body->getCollisionShape());
@@ -186,6 +193,56 @@ TEST_F(PhysicsWorld, LargeHullsAreReducedTo255Points)
     EXPECT_GE(hull->getNumPoints(), 20);
     // Still close to the ball's volume (4/3 π 0.125 ≈ 0.5236) and so its mass.
     EXPECT_NEAR(1.0f / body->getInvMass(), 0.1f * 0.5236f, 0.1f * 0.5236f * 0.15f);
+}
+
+TEST_F(PhysicsWorld, CopiesOfOneGeometryShareOneHullAndAnyOtherVertexGetsItsOwn)
+{
+    // A hull that needs reducing: what copies share must be what the body is built from.
+    const GeometryData ball = pointsOnSphere(2000);
+    const size_t before = engine.hullComputations();
+    const glm::vec3 at(0, -3, 0);
+    btRigidBody* first = engine.createMeshActor(ball, at, true, 0.1f);
+    btRigidBody* copy = engine.createMeshActor(ball, at, true, 0.1f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(engine.hullComputations(), before + 1);
+    EXPECT_EQ(copy->getInvMass(), first->getInvMass());
+    EXPECT_EQ(copy->getInvInertiaDiagLocal(), first->getInvInertiaDiagLocal());
+    EXPECT_EQ(copy->getCenterOfMassPosition(), first->getCenterOfMassPosition());
+    const auto* firstShape = static_cast<const btConvexHullShape*>(first->getCollisionShape());
+    const auto* copyShape = static_cast<const btConvexHullShape*>(copy->getCollisionShape());
+    ASSERT_EQ(copyShape->getNumPoints(), firstShape->getNumPoints());
+    for (int i = 0; i < firstShape->getNumPoints(); ++i)
+        EXPECT_EQ(copyShape->getUnscaledPoints()[i], firstShape->getUnscaledPoints()[i]) << "point " << i;
+
+    // The mass still follows each body's own density.
+    btRigidBody* denser = engine.createMeshActor(ball, at, true, 0.3f);
+    ASSERT_NE(denser, nullptr);
+    EXPECT_EQ(engine.hullComputations(), before + 1);
+    EXPECT_FLOAT_EQ(first->getInvMass(), 3.0f * denser->getInvMass());
+
+    // One vertex pulled out to twice the radius: a hull of its own, reaching further, so heavier.
+    GeometryData spiked = ball;
+    spiked.positions[1000] *= 2.0f;
+    btRigidBody* other = engine.createMeshActor(spiked, at, true, 0.1f);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(engine.hullComputations(), before + 2);
+    EXPECT_GT(1.0f / other->getInvMass(), 1.0f / first->getInvMass());
+}
+
+TEST_F(PhysicsWorld, EveryBodyOfAGeometryWithoutAHullReportsItsOwnFailure)
+{
+    GeometryData flat;  // four points in one plane
+    flat.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(engine.createMeshActor(flat, glm::vec3(0, -3, 0), true, 0.1f), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(out, testing::StartsWith("ERROR:   Could not create a convex body for a mesh of 4 vertices"));
+        EXPECT_THAT(out, testing::HasSubstr("fewer than 4 points that are not in one plane"));
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    }
 }
 
 TEST_F(PhysicsWorld, OneStepPerUpdateWithTheFramesOwnDt)
