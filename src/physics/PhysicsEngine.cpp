@@ -59,6 +59,13 @@ constexpr float kFallResetDepth = 10.0f;
 constexpr float kMoveMinDistance = 0.01f;
 constexpr double kJumpCooldown = 1.0;
 
+// Where an actor's pose (its mesh origin) counts as gone from the farm.
+bool outsidePlayArea(const btVector3& p)
+{
+    return p.y() > kPlayAreaLowest || p.y() < kPlayAreaHighest || p.x() < -kPlayAreaHalfWidth ||
+           p.z() < -kPlayAreaHalfWidth || p.x() > kPlayAreaHalfWidth || p.z() > kPlayAreaHalfWidth;
+}
+
 // Hull points the convex shape keeps at most.
 constexpr int kMaxHullVertices = 255;
 // Bullet's default margin (0.04) inflates a hull by that much on every side: animals a few tenths
@@ -376,6 +383,11 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
         storage->body->setAngularVelocity(btVector3(0, 0, 0));
         storage->body->setLinearVelocity(btVector3(0, 0, 0));
         world->addRigidBody(storage->body.get());
+        // Every chicken is made at one point below the world and waits there for its first sync,
+        // which moves it to its own spawn point and wakes it. Awake there, the step before that
+        // sync would push every pair of those overlapping hulls apart: seconds for hundreds of
+        // chickens, for a result the sync throws away.
+        if (outsidePlayArea(pose.getOrigin())) storage->body->setActivationState(ISLAND_SLEEPING);
     } else {
         const size_t vertexCount = geometry.positions.size();
         if (geometry.indices.empty()) return fail("it has no triangles");
@@ -545,9 +557,7 @@ glm::mat4 PhysicsEngine::syncMeshTransform(btRigidBody* actor)
     if (actor == nullptr || found == actors.end()) return glm::mat4(1.0f);
     const btTransform pose = actorPose(actor, found->second->centreOfMass);
     const btVector3& p = pose.getOrigin();
-    const bool outside = p.y() > kPlayAreaLowest || p.y() < kPlayAreaHighest || p.x() < -kPlayAreaHalfWidth ||
-                         p.z() < -kPlayAreaHalfWidth || p.x() > kPlayAreaHalfWidth || p.z() > kPlayAreaHalfWidth;
-    if (outside) return respawnActor(actor);
+    if (outsidePlayArea(p)) return respawnActor(actor);
     return toMat4(pose);
 }
 

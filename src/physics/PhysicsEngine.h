@@ -140,9 +140,9 @@ private:
     std::vector<btRigidBody*> penOverlapOrder;     // the same, in the order they were found
     std::optional<std::mt19937> spawnGenerator;    // created and seeded on first use
     // Every copy of an animal has the same geometry, and its hull is the costliest part of making
-    // its body: with hundreds of animals, computing it again for each copy took most of the
-    // start-up. Each distinct geometry's hull (or why it has none) is computed once and kept for
-    // the engine's life, found by a hash of the positions and reused only when they match exactly.
+    // its body: computed again for each copy, 500 animals spent about 0.4 s of their start on it.
+    // Each distinct geometry's hull (or why it has none) is computed once and kept for the
+    // engine's life, found by a hash of the positions and reused only when they match exactly.
     struct CachedHull;
     std::unordered_multimap<size_t, std::unique_ptr<CachedHull>> hulls;
 

@@ -245,6 +245,33 @@ TEST_F(PhysicsWorld, EveryBodyOfAGeometryWithoutAHullReportsItsOwnFailure)
     }
 }
 
+TEST_F(PhysicsWorld, AnimalsMadeBelowTheWorldWaitAsleepForTheSyncThatBringsThemIn)
+{
+    addGround();
+    // Every chicken is made at the same point below the world: stepped there, the overlapping
+    // hulls would be pushed apart (and fall) before the sync moves them to their spawn points.
+    const glm::vec3 start(0.0f, 10.0f, 0.0f);
+    btRigidBody* first = addAnimal(kNameChicken, start);
+    btRigidBody* second = addAnimal(kNameChicken, start);
+    btRigidBody* inside = addAnimal(kNameSquirrel, glm::vec3(4, -3, 4));
+    frame();
+    for (btRigidBody* body : {first, second}) {
+        EXPECT_FALSE(body->isActive());
+        EXPECT_EQ(body->getWorldTransform().getOrigin(), btVector3(start.x, start.y, start.z));
+        EXPECT_EQ(body->getLinearVelocity(), btVector3(0, 0, 0));
+    }
+    EXPECT_TRUE(inside->isActive());
+
+    // The first sync puts each on a spawn point, awake, and from there they fall as any animal.
+    for (btRigidBody* body : {first, second}) {
+        const glm::vec3 spawned = actorPosition(body);
+        EXPECT_TRUE(body->isActive());
+        EXPECT_NEAR(spawned.y, -4.0f, 1e-4f);
+        frame();
+        EXPECT_GT(actorPosition(body).y, spawned.y);
+    }
+}
+
 TEST_F(PhysicsWorld, OneStepPerUpdateWithTheFramesOwnDt)
 {
     btRigidBody* box = addAnimal(kNameChicken, glm::vec3(0, -10, 0));
