@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -209,6 +210,9 @@ struct PhysicsEngine::ActorStorage {
     // this offset, given in the mesh's frame.
     btVector3 centreOfMass{0, 0, 0};
     btScalar ccdRadius = 0.0f;
+    // An animal made outside the play area collides with nothing until its first respawn; this
+    // is the broadphase mask it gets back then.
+    std::optional<int> maskBeforeFirstRespawn;
 };
 
 struct PhysicsEngine::CachedHull {
@@ -382,12 +386,19 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
         storage->body->setAngularFactor(btVector3(0.0f, 1.0f, 0.0f));
         storage->body->setAngularVelocity(btVector3(0, 0, 0));
         storage->body->setLinearVelocity(btVector3(0, 0, 0));
-        world->addRigidBody(storage->body.get());
         // Every chicken is made at one point below the world and waits there for its first sync,
-        // which moves it to its own spawn point and wakes it. Awake there, the step before that
-        // sync would push every pair of those overlapping hulls apart: seconds for hundreds of
-        // chickens, for a result the sync throws away.
-        if (outsidePlayArea(pose.getOrigin())) storage->body->setActivationState(ISLAND_SLEEPING);
+        // which moves it to its own spawn point. Awake and colliding there, the step before that
+        // sync would push every pair of those overlapping hulls apart (seconds for hundreds of
+        // chickens, for a result the sync throws away), and the broadphase would pair them all,
+        // pairs that a quick exit then has to take apart one body at a time. So it sleeps and
+        // collides with nothing until its respawn (the broadphase pairs a body as it is added).
+        if (outsidePlayArea(pose.getOrigin())) {
+            world->addRigidBody(storage->body.get(), btBroadphaseProxy::DefaultFilter, 0);
+            storage->body->setActivationState(ISLAND_SLEEPING);
+            storage->maskBeforeFirstRespawn = btBroadphaseProxy::AllFilter;
+        } else {
+            world->addRigidBody(storage->body.get());
+        }
     } else {
         const size_t vertexCount = geometry.positions.size();
         if (geometry.indices.empty()) return fail("it has no triangles");
@@ -539,7 +550,11 @@ glm::mat4 PhysicsEngine::respawnActor(btRigidBody* actor)
 {
     auto found = actors.find(actor);
     if (actor == nullptr || found == actors.end()) return glm::mat4(1.0f);
-    const ActorStorage& storage = *found->second;
+    ActorStorage& storage = *found->second;
+    if (storage.maskBeforeFirstRespawn) {
+        actor->getBroadphaseHandle()->m_collisionFilterMask = *storage.maskBeforeFirstRespawn;
+        storage.maskBeforeFirstRespawn.reset();
+    }
     btTransform pose = actorPose(actor, storage.centreOfMass);
     const glm::vec3 spawn = randomSpawnPoint();
     pose.setOrigin(btVector3(spawn.x, spawn.y, spawn.z));

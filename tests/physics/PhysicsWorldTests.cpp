@@ -247,7 +247,7 @@ TEST_F(PhysicsWorld, EveryBodyOfAGeometryWithoutAHullReportsItsOwnFailure)
 
 TEST_F(PhysicsWorld, AnimalsMadeBelowTheWorldWaitAsleepForTheSyncThatBringsThemIn)
 {
-    addGround();
+    addStatic(groundMesh(75.0f, 16));  // under every spawn point
     // Every chicken is made at the same point below the world: stepped there, the overlapping
     // hulls would be pushed apart (and fall) before the sync moves them to their spawn points.
     const glm::vec3 start(0.0f, 10.0f, 0.0f);
@@ -255,20 +255,35 @@ TEST_F(PhysicsWorld, AnimalsMadeBelowTheWorldWaitAsleepForTheSyncThatBringsThemI
     btRigidBody* second = addAnimal(kNameChicken, start);
     btRigidBody* inside = addAnimal(kNameSquirrel, glm::vec3(4, -3, 4));
     frame();
+    const auto pairsWith = [&](btRigidBody* body) {
+        int count = 0;
+        const btBroadphasePairArray& pairs = engine.world->getPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i)
+            if (pairs[i].m_pProxy0->m_clientObject == body || pairs[i].m_pProxy1->m_clientObject == body) ++count;
+        return count;
+    };
     for (btRigidBody* body : {first, second}) {
         EXPECT_FALSE(body->isActive());
         EXPECT_EQ(body->getWorldTransform().getOrigin(), btVector3(start.x, start.y, start.z));
         EXPECT_EQ(body->getLinearVelocity(), btVector3(0, 0, 0));
+        EXPECT_EQ(pairsWith(body), 0);
     }
     EXPECT_TRUE(inside->isActive());
 
-    // The first sync puts each on a spawn point, awake, and from there they fall as any animal.
+    // The first sync puts each on a spawn point, awake, and from there they fall onto the ground
+    // as any animal does.
+    std::vector<float> spawnedAt;
     for (btRigidBody* body : {first, second}) {
-        const glm::vec3 spawned = actorPosition(body);
+        spawnedAt.push_back(actorPosition(body).y);
         EXPECT_TRUE(body->isActive());
-        EXPECT_NEAR(spawned.y, -4.0f, 1e-4f);
-        frame();
-        EXPECT_GT(actorPosition(body).y, spawned.y);
+        EXPECT_NEAR(spawnedAt.back(), -4.0f, 1e-4f);
+    }
+    frame();
+    EXPECT_GT(actorPosition(first).y, spawnedAt[0]);
+    run(3.0f);
+    for (btRigidBody* body : {first, second}) {
+        EXPECT_NEAR(actorPosition(body).y, -0.25f, 0.015f);
+        EXPECT_GT(pairsWith(body), 0);
     }
 }
 
