@@ -15,6 +15,7 @@
 #include "app/game/Game.h"
 #include "bringup/VulkanBringUp.h"
 #include "platform/CacheFolder.h"
+#include "platform/ComposeTable.h"
 #include "platform/Seams.h"
 #include "platform/MemoryTuning.h"
 #include "render/RenderToggles.h"
@@ -238,6 +239,7 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
+    skipComposeTable();
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
