@@ -93,6 +93,10 @@ public:
     // diagnostics.
     size_t hullComputations() const { return hulls.size(); }
 
+    // Contact manifolds and collision algorithms Bullet keeps ready in pools of its own; more come
+    // from the heap.
+    static constexpr int kContactPoolSize = 512;
+
     // ---- World (owned; destroyed in reverse order) ----
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;

@@ -64,6 +64,22 @@ TEST_F(PhysicsWorld, DroppedBoxComesToRestOnTheGround)
     EXPECT_LT(box->getLinearVelocity().length(), 1e-2f);
 }
 
+TEST_F(PhysicsWorld, MoreContactsThanThePoolsHoldStillComeToRest)
+{
+    addGround();
+    // A 24 x 24 grid of boxes, each touching the ground: more contact manifolds than the pools hold.
+    std::vector<btRigidBody*> boxes;
+    for (int i = 0; i < 24; ++i)
+        for (int k = 0; k < 24; ++k) boxes.push_back(addAnimal(kNameChicken, glm::vec3(i - 12.0f, -1.0f, k - 12.0f)));
+    ASSERT_GT(int(boxes.size()), PhysicsEngine::kContactPoolSize);
+    run(1.5f);
+    EXPECT_GT(engine.dispatcher->getNumManifolds(), PhysicsEngine::kContactPoolSize);
+    for (btRigidBody* box : boxes) {
+        EXPECT_NEAR(actorPosition(box).y, -0.25f, 0.015f);
+        EXPECT_LT(box->getLinearVelocity().length(), 1e-2f);
+    }
+}
+
 TEST_F(PhysicsWorld, HullTurnsAboutItsCentroidNotTheMeshOrigin)
 {
     // A box whose mesh origin lies 1 unit beside its centre: the actor pose still reports the
