@@ -12,6 +12,8 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <glslang/build_info.h>
 
+#include "tavrin/SpirvOptimizer.h"
+
 namespace {
 
 constexpr char kShaderEntryMagic[8] = {'T', 'V', 'R', 'S', 'P', 'V', '0', '1'};
@@ -172,12 +174,13 @@ TvrShaderDependency tvrShaderDependencyOf(const std::string& path, std::string_v
 
 std::string tvrShaderCacheKey(VkShaderStageFlagBits stage, std::string_view name, std::string_view source)
 {
-    // The compiler's settings (Vulkan 1.1, SPIR-V 1.3, default version 100) belong to the format
-    // version: a change to them changes the word after "spirv-entry".
-    std::string key = "spirv-entry 1\nglslang " + std::to_string(GLSLANG_VERSION_MAJOR) + "." +
+    // The compiler's settings (Vulkan 1.1, SPIR-V 1.3, default version 100, optimised for speed)
+    // belong to the format version: a change to them changes the word after "spirv-entry".
+    std::string key = "spirv-entry 2\nglslang " + std::to_string(GLSLANG_VERSION_MAJOR) + "." +
                       std::to_string(GLSLANG_VERSION_MINOR) + "." + std::to_string(GLSLANG_VERSION_PATCH) +
                       GLSLANG_VERSION_FLAVOR + " generator " + std::to_string(glslang::GetSpirvGeneratorVersion()) +
-                      "\nstage " + std::to_string(static_cast<uint32_t>(stage)) + "\nname ";
+                      "\n" + tvrSpirvOptimizerVersion() + "\nstage " + std::to_string(static_cast<uint32_t>(stage)) +
+                      "\nname ";
     key.append(name);
     key += "\nsource\n";
     key.append(source);

@@ -22,6 +22,7 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <vulkan/vulkan.hpp>
 
+#include "tavrin/SpirvOptimizer.h"
 #include "TavrinState.h"
 #include "tavrin/CacheFiles.h"
 #include "tavrin/Report.h"
@@ -171,6 +172,7 @@ TvrShaderCacheEntry compileStage(const std::string& source, VkShaderStageFlagBit
     TvrShaderCacheEntry compiled;
     spv::SpvBuildLogger logger;
     glslang::GlslangToSpv(*program.getIntermediate(language), compiled.spirv, &logger);
+    compiled.spirv = tvrOptimizeSpirv(compiled.spirv);
     compiled.messages = logger.getAllMessages();
     printSpirvMessages(name, stageName, compiled.messages);
     compiled.includes = std::move(includer.read);
