@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 # link in a private include folder. These are the same headers a Windows build gets from the
 # libraries' Windows packages. ImGui and OpenAL are linked when installed.
 mkdir -p "$work/include"
-for header in vulkan vk_video glm GLFW INIReader.h ini.h bullet tiny_gltf.h nlohmann stb glslang imgui AL; do
+for header in vulkan vk_video glm GLFW INIReader.h ini.h bullet tiny_gltf.h nlohmann stb glslang spirv-tools imgui AL; do
   if [ -e "/usr/include/$header" ]; then
     ln -s "/usr/include/$header" "$work/include/$header"
   fi
