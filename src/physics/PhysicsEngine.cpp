@@ -18,6 +18,7 @@
 
 #include "camera/CustomCamera.h"
 #include "physics/EdgeTipping.h"
+#include "physics/MeshCollisionCache.h"
 #include "platform/Seams.h"
 #include "tavrin/Report.h"
 
@@ -199,6 +200,7 @@ struct PhysicsEngine::ActorStorage {
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
     std::unique_ptr<btTriangleInfoMap> triangleInfo;
+    std::unique_ptr<CachedCollisionTree> cachedTree;  // a tree read back from the cache outlives the shape
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btDefaultMotionState> motionState;
     std::unique_ptr<btRigidBody> body;
@@ -427,10 +429,7 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
         mesh.m_vertexType = PHY_FLOAT;
         storage->meshArrays = std::make_unique<btTriangleIndexVertexArray>();
         storage->meshArrays->addIndexedMesh(mesh, PHY_INTEGER);
-        auto shape = std::make_unique<btBvhTriangleMeshShape>(storage->meshArrays.get(), true);
-        storage->triangleInfo = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(shape.get(), storage->triangleInfo.get());
-        storage->shape = std::move(shape);
+        storage->shape = triangleMeshShape(*storage);
 
         storage->motionState = std::make_unique<btDefaultMotionState>(pose);
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, storage->motionState.get(), storage->shape.get());
@@ -482,6 +481,31 @@ std::vector<MeshRecord> PhysicsEngine::createModelActors(const std::vector<Geome
         }
     }
     return records;
+}
+
+std::unique_ptr<btCollisionShape> PhysicsEngine::triangleMeshShape(ActorStorage& storage)
+{
+    // The tree over the triangles and the edges between them come from the cache when a file for
+    // this very mesh holds; otherwise Bullet works them out and the file is written for next time.
+    const std::string key =
+        collisionCacheFolder.empty() ? std::string() : meshCollisionKey(storage.vertices, storage.indices);
+    std::optional<MeshCollision> cached;
+    if (!key.empty()) cached = loadMeshCollision(collisionCacheFolder, key);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(storage.meshArrays.get(), true, !cached);
+    if (cached) {
+        storage.cachedTree = std::move(cached->tree);
+        shape->setOptimizedBvh(storage.cachedTree->tree());
+        storage.triangleInfo = std::move(cached->edges);
+        shape->setTriangleInfoMap(storage.triangleInfo.get());
+        ++collisionCacheHits;
+    } else {
+        storage.triangleInfo = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(shape.get(), storage.triangleInfo.get());
+        // A folder that cannot be written costs the next run this work again, nothing more.
+        if (!key.empty())
+            storeMeshCollision(collisionCacheFolder, key, *shape->getOptimizedBvh(), *storage.triangleInfo);
+    }
+    return shape;
 }
 
 bool PhysicsEngine::ownsActor(const btRigidBody* actor) const

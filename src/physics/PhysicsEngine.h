@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,11 @@ public:
     // Animal hulls computed (or found impossible) so far, one per distinct geometry: for tests and
     // diagnostics.
     size_t hullComputations() const { return hulls.size(); }
+    // Where the trees and edges of static triangle meshes are kept between runs (see
+    // MeshCollisionCache.h); empty, the default, keeps nothing. Set before the farm is made.
+    std::filesystem::path collisionCacheFolder;
+    // Static triangle meshes whose tree and edges came from that folder: for tests and diagnostics.
+    size_t collisionCacheHits = 0;
 
     // Contact manifolds and collision algorithms Bullet keeps ready in pools of its own; more come
     // from the heap.
@@ -138,7 +144,9 @@ public:
     std::function<void(const GeometryBuffers&)> destroyGeometry = destroyGeometryBuffers;
 
 private:
-    struct ActorStorage;  // shape, motion state and the arrays a triangle mesh points into
+    struct ActorStorage;
+    std::unique_ptr<btCollisionShape>
+    triangleMeshShape(ActorStorage& storage);  // shape, motion state and the arrays a triangle mesh points into
     std::unordered_map<btRigidBody*, std::unique_ptr<ActorStorage>> actors;  // live actors we own
     std::unordered_set<btRigidBody*> penOverlaps;  // bodies overlapping the pen after the last step
     std::vector<btRigidBody*> penOverlapOrder;     // the same, in the order they were found

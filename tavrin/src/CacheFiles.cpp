@@ -85,25 +85,6 @@ std::filesystem::path temporaryPathBeside(const std::filesystem::path& path)
     return temporary;
 }
 
-// The checksum closes every file: everything before it, hashed.
-std::string sealed(std::string body)
-{
-    const uint64_t checksum = tvrCacheHash(body, kChecksumSeed);
-    body.append(reinterpret_cast<const char*>(&checksum), sizeof(checksum));
-    return body;
-}
-
-// The body before a checksum that holds, or nothing.
-std::optional<std::string_view> unsealed(std::string_view bytes)
-{
-    uint64_t checksum = 0;
-    if (bytes.size() < sizeof(checksum)) return std::nullopt;
-    const std::string_view body = bytes.substr(0, bytes.size() - sizeof(checksum));
-    std::memcpy(&checksum, bytes.data() + body.size(), sizeof(checksum));
-    if (checksum != tvrCacheHash(body, kChecksumSeed)) return std::nullopt;
-    return body;
-}
-
 bool takeMagic(Reader& reader, const char (&magic)[8])
 {
     char found[8] = {};
@@ -129,6 +110,24 @@ uint64_t tvrCacheHash(std::string_view bytes, uint64_t seed)
     hash *= 0xc4ceb9fe1a85ec53ull;
     hash ^= hash >> 33;
     return hash;
+}
+
+std::string tvrSealCacheFile(std::string body)
+{
+    // The checksum closes every file: everything before it, hashed.
+    const uint64_t checksum = tvrCacheHash(body, kChecksumSeed);
+    body.append(reinterpret_cast<const char*>(&checksum), sizeof(checksum));
+    return body;
+}
+
+std::optional<std::string_view> tvrUnsealCacheFile(std::string_view bytes)
+{
+    uint64_t checksum = 0;
+    if (bytes.size() < sizeof(checksum)) return std::nullopt;
+    const std::string_view body = bytes.substr(0, bytes.size() - sizeof(checksum));
+    std::memcpy(&checksum, bytes.data() + body.size(), sizeof(checksum));
+    if (checksum != tvrCacheHash(body, kChecksumSeed)) return std::nullopt;
+    return body;
 }
 
 std::optional<std::string> tvrReadCacheFile(const std::filesystem::path& path)
@@ -206,12 +205,12 @@ std::string tvrEncodeShaderCacheEntry(std::string_view key, const TvrShaderCache
     writer.putText(entry.messages);
     writer.put(static_cast<uint32_t>(entry.spirv.size()));
     writer.bytes.append(reinterpret_cast<const char*>(entry.spirv.data()), entry.spirv.size() * sizeof(uint32_t));
-    return sealed(std::move(writer.bytes));
+    return tvrSealCacheFile(std::move(writer.bytes));
 }
 
 std::optional<TvrShaderCacheEntry> tvrDecodeShaderCacheEntry(std::string_view key, std::string_view bytes)
 {
-    const std::optional<std::string_view> body = unsealed(bytes);
+    const std::optional<std::string_view> body = tvrUnsealCacheFile(bytes);
     if (!body) return std::nullopt;
     Reader reader(*body);
     uint64_t keyCheck = 0;
@@ -296,12 +295,12 @@ std::string tvrEncodePipelineCacheFile(std::string_view data)
     writer.put(kPipelineFileMagic);
     writer.put(static_cast<uint64_t>(data.size()));
     writer.bytes.append(data);
-    return sealed(std::move(writer.bytes));
+    return tvrSealCacheFile(std::move(writer.bytes));
 }
 
 std::optional<std::string> tvrDecodePipelineCacheFile(std::string_view bytes)
 {
-    const std::optional<std::string_view> body = unsealed(bytes);
+    const std::optional<std::string_view> body = tvrUnsealCacheFile(bytes);
     if (!body) return std::nullopt;
     Reader reader(*body);
     uint64_t size = 0;

@@ -26,6 +26,7 @@
 #include "model/ModelLoader.h"
 #include "model/Animation.h"
 #include "physics/PhysicsEngine.h"
+#include "platform/CacheFolder.h"
 #include "platform/InputSnapshot.h"
 #include "platform/Seams.h"
 #include "render/ModelInstance.h"
@@ -109,8 +110,10 @@ void assembleGame(const GameContext& context)
     const WindowSettings& window = context.windowSettings;
     SceneRenderResources& scene = game.scene;
 
-    // 1. The physics world knows the game's window (its keys come in through the per-frame snapshot).
+    // 1. The physics world knows the game's window (its keys come in through the per-frame snapshot)
+    // and where it may keep what it works out for the farm's shapes.
     physicsEngine.window = context.window;
+    physicsEngine.collisionCacheFolder = userCacheFolder();
 
     // 2. The thirteen object pipelines, built while the steps up to the screen run: a software
     // rasteriser spends much of the start compiling them, with the second core otherwise idle.

@@ -22,6 +22,10 @@
 
 // A 64-bit hash for cache keys and checksums (not for security: the files are the user's own).
 uint64_t tvrCacheHash(std::string_view bytes, uint64_t seed = 0);
+// A file's bytes closed with a checksum of them, and the bytes again when that checksum holds
+// (nothing when it does not: a truncated or damaged file).
+std::string tvrSealCacheFile(std::string body);
+std::optional<std::string_view> tvrUnsealCacheFile(std::string_view bytes);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> tvrReadCacheFile(const std::filesystem::path& path);
 // Makes the folders on the way and writes through a temporary file renamed into place, so another
