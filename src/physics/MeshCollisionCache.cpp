@@ -37,6 +37,30 @@ bool take(std::string_view& rest, T& value)
     return true;
 }
 
+// Walks over the tree's nodes the way Bullet does (a leaf or an overlap steps to the next node, a
+// miss skips an inner node's escape distance) can only move forwards and end; every leaf names a
+// triangle of the one part; every subtree lies within the nodes.
+bool treeFitsMesh(btOptimizedBvh& tree, int triangleCount)
+{
+    const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
+    for (int i = 0; i < nodes.size(); ++i) {
+        const btQuantizedBvhNode& node = nodes[i];
+        if (node.isLeafNode()) {
+            if (node.getPartId() != 0 || node.getTriangleIndex() >= triangleCount) return false;
+        } else if (node.m_escapeIndexOrTriangleIndex == INT32_MIN) {
+            return false;  // an escape distance that does not fit an int; any other is at least 1
+        }
+    }
+    const BvhSubtreeInfoArray& subtrees = tree.getSubtreeInfoArray();
+    for (int i = 0; i < subtrees.size(); ++i) {
+        const btBvhSubtreeInfo& subtree = subtrees[i];
+        if (subtree.m_rootNodeIndex < 0 || subtree.m_subtreeSize < 0 ||
+            subtree.m_rootNodeIndex > nodes.size() - subtree.m_subtreeSize)
+            return false;
+    }
+    return true;
+}
+
 std::string bytesOf(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
 
 std::string hex(uint64_t value)
@@ -58,7 +82,7 @@ CachedCollisionTree::~CachedCollisionTree()
     btAlignedFree(buffer);
 }
 
-std::unique_ptr<CachedCollisionTree> CachedCollisionTree::fromBytes(std::string_view bytes)
+std::unique_ptr<CachedCollisionTree> CachedCollisionTree::fromBytes(std::string_view bytes, int triangleCount)
 {
     if (bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
     std::unique_ptr<CachedCollisionTree> cached(new CachedCollisionTree());
@@ -69,6 +93,7 @@ std::unique_ptr<CachedCollisionTree> CachedCollisionTree::fromBytes(std::string_
     cached->built = btOptimizedBvh::deSerializeInPlace(cached->buffer, static_cast<unsigned>(bytes.size()), false);
     // The game's shapes use the compact form; a tree of the other kind was not made by this game.
     if (cached->built == nullptr || !cached->built->isQuantized()) return nullptr;
+    if (!treeFitsMesh(*cached->built, triangleCount)) return nullptr;
     return cached;
 }
 
@@ -120,7 +145,7 @@ std::string encodeMeshCollision(std::string_view key, const btOptimizedBvh& tree
     return serialized ? tvrSealCacheFile(std::move(bytes)) : std::string();
 }
 
-std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::string_view bytes)
+std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::string_view bytes, int triangleCount)
 {
     const std::optional<std::string_view> body = tvrUnsealCacheFile(bytes);
     if (!body) return std::nullopt;
@@ -134,7 +159,7 @@ std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::stri
     if (rest.size() != size_t(treeSize) + size_t(edgeCount) * sizeof(EdgeRecord)) return std::nullopt;
 
     MeshCollision collision;
-    collision.tree = CachedCollisionTree::fromBytes(rest.substr(0, treeSize));
+    collision.tree = CachedCollisionTree::fromBytes(rest.substr(0, treeSize), triangleCount);
     if (!collision.tree) return std::nullopt;
     rest.remove_prefix(treeSize);
     collision.edges = std::make_unique<btTriangleInfoMap>();
@@ -153,11 +178,12 @@ std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::stri
     return collision;
 }
 
-std::optional<MeshCollision> loadMeshCollision(const std::filesystem::path& folder, std::string_view key)
+std::optional<MeshCollision> loadMeshCollision(const std::filesystem::path& folder, std::string_view key,
+                                               int triangleCount)
 {
     const std::optional<std::string> bytes = tvrReadCacheFile(meshCollisionPath(folder, key));
     if (!bytes) return std::nullopt;
-    return decodeMeshCollision(key, *bytes);
+    return decodeMeshCollision(key, *bytes, triangleCount);
 }
 
 bool storeMeshCollision(const std::filesystem::path& folder, std::string_view key, const btOptimizedBvh& tree,

@@ -7,7 +7,10 @@
 //
 // Nothing read back is trusted, as with the framework's shader cache: a missing, unreadable,
 // truncated, corrupt or stale file is ignored, the data is worked out as before and the file
-// written anew; a folder that cannot be written costs that time and nothing else.
+// written anew; a folder that cannot be written costs that time and nothing else. Beyond the
+// checksum, a tree is used only when every step of a walk through it stays inside it and every
+// leaf names a triangle of the mesh, so not even a file made to pass the checksum can send Bullet
+// outside its arrays.
 //
 // Layout: <cache folder>/collision/<key hash>.bin, one file per distinct mesh.
 #include <cstdint>
@@ -32,8 +35,9 @@ public:
 
     btOptimizedBvh* tree() const { return built; }
 
-    // Nothing unless the bytes are a tree Bullet accepts.
-    static std::unique_ptr<CachedCollisionTree> fromBytes(std::string_view bytes);
+    // Nothing unless the bytes are a tree Bullet accepts over a mesh of `triangleCount` triangles
+    // in one part.
+    static std::unique_ptr<CachedCollisionTree> fromBytes(std::string_view bytes, int triangleCount);
 
 private:
     CachedCollisionTree() = default;
@@ -52,11 +56,13 @@ std::string meshCollisionKey(const std::vector<glm::vec3>& vertices, const std::
 std::filesystem::path meshCollisionPath(const std::filesystem::path& folder, std::string_view key);
 
 std::string encodeMeshCollision(std::string_view key, const btOptimizedBvh& tree, const btTriangleInfoMap& edges);
-// Nothing unless the bytes are one whole file, made for this key.
-std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::string_view bytes);
+// Nothing unless the bytes are one whole file, made for this key, whose tree fits a mesh of
+// `triangleCount` triangles.
+std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::string_view bytes, int triangleCount);
 
 // The file's data for this mesh, when there is a file that holds; then `store` after working it
 // out. False when the file could not be written.
-std::optional<MeshCollision> loadMeshCollision(const std::filesystem::path& folder, std::string_view key);
+std::optional<MeshCollision> loadMeshCollision(const std::filesystem::path& folder, std::string_view key,
+                                               int triangleCount);
 bool storeMeshCollision(const std::filesystem::path& folder, std::string_view key, const btOptimizedBvh& tree,
                         const btTriangleInfoMap& edges);

@@ -490,7 +490,8 @@ std::unique_ptr<btCollisionShape> PhysicsEngine::triangleMeshShape(ActorStorage&
     const std::string key =
         collisionCacheFolder.empty() ? std::string() : meshCollisionKey(storage.vertices, storage.indices);
     std::optional<MeshCollision> cached;
-    if (!key.empty()) cached = loadMeshCollision(collisionCacheFolder, key);
+    if (!key.empty())
+        cached = loadMeshCollision(collisionCacheFolder, key, static_cast<int>(storage.indices.size() / 3));
     auto shape = std::make_unique<btBvhTriangleMeshShape>(storage.meshArrays.get(), true, !cached);
     if (cached) {
         storage.cachedTree = std::move(cached->tree);

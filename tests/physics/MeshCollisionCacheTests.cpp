@@ -103,7 +103,7 @@ TEST(MeshCollisionCache, AFileThatDoesNotHoldIsWorkedOutAgainAndRewritten)
     }
 }
 
-TEST(MeshCollisionCache, TheDataIsForOneMeshAndOneFileFormatOnly)
+TEST(MeshCollisionCache, TheDataIsForOneMeshItsTrianglesAndOneFileFormatOnly)
 {
     const GeometryData mesh = ridgedGround();
     std::vector<glm::vec3> vertices = mesh.positions;
@@ -116,7 +116,8 @@ TEST(MeshCollisionCache, TheDataIsForOneMeshAndOneFileFormatOnly)
     const std::string key = meshCollisionKey(vertices, indices);
     const std::string bytes = encodeMeshCollision(key, *shape.getOptimizedBvh(), edges);
 
-    const std::optional<MeshCollision> decoded = decodeMeshCollision(key, bytes);
+    const int triangles = static_cast<int>(indices.size() / 3);
+    const std::optional<MeshCollision> decoded = decodeMeshCollision(key, bytes, triangles);
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->edges->size(), edges.size());
     for (int i = 0; i < edges.size(); ++i) {
@@ -131,9 +132,10 @@ TEST(MeshCollisionCache, TheDataIsForOneMeshAndOneFileFormatOnly)
     std::swap(turned[0], turned[1]);
     EXPECT_NE(meshCollisionKey(moved, indices), key);
     EXPECT_NE(meshCollisionKey(vertices, turned), key);
-    EXPECT_FALSE(decodeMeshCollision(meshCollisionKey(moved, indices), bytes)) << "another mesh's file";
+    EXPECT_FALSE(decodeMeshCollision(meshCollisionKey(moved, indices), bytes, triangles)) << "another mesh's file";
+    EXPECT_FALSE(decodeMeshCollision(key, bytes, triangles - 1)) << "a leaf past the mesh's last triangle";
     std::string otherFormat = bytes;
     otherFormat[7] = '9';  // the magic's version, with the checksum made to hold again
     otherFormat = tvrSealCacheFile(otherFormat.substr(0, otherFormat.size() - sizeof(uint64_t)));
-    EXPECT_FALSE(decodeMeshCollision(key, otherFormat));
+    EXPECT_FALSE(decodeMeshCollision(key, otherFormat, triangles));
 }
