@@ -1,7 +1,7 @@
 #include "physics/MeshCollisionCache.h"
 
+#include <cstdio>
 #include <cstring>
-#include <new>
 
 #include <LinearMath/btScalar.h>
 
@@ -65,9 +65,8 @@ std::string bytesOf(const void* data, size_t size) { return std::string(static_c
 
 std::string hex(uint64_t value)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = digits[value & 0xF];
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(value));
     return text;
 }
 

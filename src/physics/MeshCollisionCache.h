@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <glm/vec3.hpp>
 
 // A tree read back from a file. Bullet builds it in place inside this buffer, so the buffer lives
@@ -60,8 +60,8 @@ std::string encodeMeshCollision(std::string_view key, const btOptimizedBvh& tree
 // `triangleCount` triangles.
 std::optional<MeshCollision> decodeMeshCollision(std::string_view key, std::string_view bytes, int triangleCount);
 
-// The file's data for this mesh, when there is a file that holds; then `store` after working it
-// out. False when the file could not be written.
+// The data for this mesh from its file, when there is one that holds. Without it, the caller works
+// the data out and stores it; storing is false when the file could not be written.
 std::optional<MeshCollision> loadMeshCollision(const std::filesystem::path& folder, std::string_view key,
                                                int triangleCount);
 bool storeMeshCollision(const std::filesystem::path& folder, std::string_view key, const btOptimizedBvh& tree,

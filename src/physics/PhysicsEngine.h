@@ -144,9 +144,10 @@ public:
     std::function<void(const GeometryBuffers&)> destroyGeometry = destroyGeometryBuffers;
 
 private:
-    struct ActorStorage;
-    std::unique_ptr<btCollisionShape>
-    triangleMeshShape(ActorStorage& storage);  // shape, motion state and the arrays a triangle mesh points into
+    struct ActorStorage;  // shape, motion state and the arrays a triangle mesh points into
+    // A static triangle mesh's shape over the storage's arrays, with its tree and edges from the
+    // cache folder when a file holds, else worked out (and stored there).
+    std::unique_ptr<btCollisionShape> triangleMeshShape(ActorStorage& storage);
     std::unordered_map<btRigidBody*, std::unique_ptr<ActorStorage>> actors;  // live actors we own
     std::unordered_set<btRigidBody*> penOverlaps;  // bodies overlapping the pen after the last step
     std::vector<btRigidBody*> penOverlapOrder;     // the same, in the order they were found

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include "PhysicsTestWorld.h"
 #include "physics/MeshCollisionCache.h"
