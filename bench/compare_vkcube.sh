@@ -13,7 +13,8 @@
 # usual, warm start); the cold row empties that folder before each of its runs.
 #
 # With a baseline build directory (say, a build of an earlier commit), its default farm and
-# 50-animal runs join the same alternation, so a before/after pair comes from one series.
+# 50-animal runs join the same alternation, so a before/after pair comes from one series. Its rows
+# are called "baseline" unless BASELINE_LABEL names them.
 #
 # Usage: bench/compare_vkcube.sh [build, default: build] [runs, default: 5] [frames, default: 240]
 #                                [baseline build]
@@ -95,9 +96,10 @@ for ((run = 0; run < runs; ++run)); do
   short[cold]+="$(game "${executables[0]}" 1 cold) "
 done
 
-python3 - "$frames" "$runs" "$(uptime)" "$baseline" <<PY
+python3 - "$frames" "$runs" "$(uptime)" "$baseline" "${BASELINE_LABEL:-baseline}" <<PY
 import statistics, sys
-frames, runs, load, baseline = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].strip(), sys.argv[4]
+frames, runs, load = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].strip()
+baseline, baseline_label = sys.argv[4], sys.argv[5]
 long = {$(for k in "${!long[@]}"; do printf '"%s": [%s], ' "$k" "$(echo ${long[$k]} | tr ' ' ',')"; done)}
 short = {$(for k in "${!short[@]}"; do printf '"%s": [%s], ' "$k" "$(echo ${short[$k]} | tr ' ' ',')"; done)}
 med = statistics.median
@@ -110,7 +112,8 @@ print("| program | per frame (ms) | x vkcube | 1-frame run (ms) | x vkcube |")
 print("|---|---:|---:|---:|---:|")
 rows = [("vkcube", "vkcube"), ("default", "henwarden, default farm"), ("crowd", "henwarden, 50 animals")]
 if baseline:
-    rows += [("baseline-default", "baseline, default farm"), ("baseline-crowd", "baseline, 50 animals")]
+    rows += [("baseline-default", f"{baseline_label}, default farm"),
+             ("baseline-crowd", f"{baseline_label}, 50 animals")]
 for key, label in rows:
     f, s = per_frame(key), med(short[key])
     print(f"| {label} | {f:.2f} | {f / cube_frame:.2f} | {s:.0f} | {s / cube_start:.2f} |")

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# What a frame costs when its objects are not lit at all: the game next to vkcube, as in
+# compare_vkcube.sh, with a second copy of the same executable whose object fragment shader writes
+# one constant colour. Everything else stays: the same farm and animals rasterised with depth, the
+# outlines, the HUD, the physics and present. No drawing order or recording can bring a frame
+# below this copy's, so its ratio to vkcube says how far the frame can go without a cheaper
+# picture.
+#
+# The copy runs from a scratch source tree (the models are linked, the shaders copied and
+# changed), which compare_vkcube.sh takes as its baseline; its rows are the "flat shading" rows.
+#
+# Usage: bench/shading_floor.sh [build, default: build] [runs, default: 5] [frames, default: 240]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+
+scratch="$(mktemp -d /tmp/henwarden-floor.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/source/assets" "$scratch/build"
+ln -s "$root/assets/models" "$scratch/source/assets/models"
+cp -r "$root/assets/settings" "$root/assets/shaders" "$scratch/source/assets/"
+cp "$build/henwarden" "$scratch/build/"
+echo "CMAKE_HOME_DIRECTORY:INTERNAL=$scratch/source" > "$scratch/build/CMakeCache.txt"
+
+# Keep the shader's inputs, uniforms and helper functions (the pipelines' layouts must not
+# change); replace only its main().
+shader="$scratch/source/assets/shaders/texture_shadow.frag"
+awk '/^void main\(\)/ { exit } { print }' "$root/assets/shaders/texture_shadow.frag" > "$shader"
+printf 'void main()\n{\n    outColor = vec4(0.6, 0.5, 0.4, 1.0);\n}\n' >> "$shader"
+grep -q 'outColor = vec4(0.6, 0.5, 0.4, 1.0);' "$shader"
+
+BASELINE_LABEL="flat shading" "$root/bench/compare_vkcube.sh" "$build" "${2:-5}" "${3:-240}" "$scratch/build"
