@@ -24,9 +24,10 @@ echo "CMAKE_HOME_DIRECTORY:INTERNAL=$scratch/source" > "$scratch/build/CMakeCach
 
 # Keep the shader's inputs, uniforms and helper functions (the pipelines' layouts must not
 # change); replace only its main().
+original="$root/assets/shaders/texture_shadow.frag"
 shader="$scratch/source/assets/shaders/texture_shadow.frag"
-awk '/^void main\(\)/ { exit } { print }' "$root/assets/shaders/texture_shadow.frag" > "$shader"
+grep -q '^void main()' "$original" || { echo "no main() at the start of a line in $original" >&2; exit 1; }
+awk '/^void main\(\)/ { exit } { print }' "$original" > "$shader"
 printf 'void main()\n{\n    outColor = vec4(0.6, 0.5, 0.4, 1.0);\n}\n' >> "$shader"
-grep -q 'outColor = vec4(0.6, 0.5, 0.4, 1.0);' "$shader"
 
 BASELINE_LABEL="flat shading" "$root/bench/compare_vkcube.sh" "$build" "${2:-5}" "${3:-240}" "$scratch/build"
