@@ -25,7 +25,9 @@ runs="${2:-5}"
 frames="${3:-240}"
 baseline="${4:-}"
 [ -n "$baseline" ] && baseline="$(cd "$baseline" && pwd)"
-command -v vkcube >/dev/null || { echo "vkcube not found (package vulkan-tools)" >&2; exit 1; }
+source "$root/scripts/require.sh"
+henwarden_require vkcube vulkan-tools || exit 1
+henwarden_require python3 python3 || exit 1
 cd "$root"
 source scripts/display.sh >/dev/null
 

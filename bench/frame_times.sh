@@ -13,6 +13,8 @@
 # Usage: bench/frame_times.sh [build directory, default: build] [frames, default: 120]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/require.sh"
+henwarden_require python3 python3 || exit 1
 build="$(cd "${1:-$root/build}" && pwd)"
 frames="${2:-120}"
 warmup=20

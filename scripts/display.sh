@@ -6,7 +6,11 @@
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/henwarden-xdg.XXXXXX)}"
 chmod 700 "$XDG_RUNTIME_DIR" 2>/dev/null || true
 henwarden_stop_display() { [ -z "${HENWARDEN_XVFB_PID:-}" ] || kill "$HENWARDEN_XVFB_PID" 2>/dev/null || true; }
-henwarden_display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || { [ -n "${DISPLAY:-}" ] && [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; }; }
+# Whether a display answers is asked of the display itself (xdpyinfo), never guessed from a socket
+# file: without the tool this says so and stops, rather than deciding some other way.
+source "$(dirname "${BASH_SOURCE[0]}")/require.sh"
+henwarden_require xdpyinfo x11-utils || return 1
+henwarden_display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
 if ! henwarden_display_works; then
   henwarden_display_number="$(mktemp /tmp/henwarden-display.XXXXXX)"
   # Every presented frame reaches a software-rendered window as one large PutImage request.

@@ -3,13 +3,28 @@
 # Idempotent: when everything is present it only runs dpkg-query and returns.
 set -euo pipefail
 
+# Every command that ./play.sh, ./test.sh and the tests they run call, and the package it comes from
+# (beyond bash, coreutils, grep, sed, findutils and mawk, which every Debian system has):
+#   cmake, ctest                  cmake               ninja                       ninja-build
+#   c++, cc (the Linux build)     build-essential     pkg-config                  pkg-config
+#   git                           git                 dpkg-query, apt-get         dpkg, apt
+#   Xvfb (virtual X server)       xvfb                xauth                       xauth
+#   xdpyinfo (display checks)     x11-utils           ps (play.sh's test)         procps
+#   glslangValidator              glslang-tools       spirv-val                   spirv-tools
+#   clang-14, clang++-14 (fuzzer) clang-14, with its runtime libclang-rt-14-dev
+#   x86_64-w64-mingw32-g++-posix  g++-mingw-w64-x86-64
+#   node, npm (glTF validator)    nodejs, npm (only when npm is missing), ca-certificates for the registry
+#   ccache                        optional: test.sh uses it when it is there
+# Only the benchmarks and the screenshot script need more; each names its package when it is missing:
+#   vkcube                        vulkan-tools (installed below all the same)
+#   python3                       python3
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ca-certificates
   libglfw3-dev libvulkan-dev glslang-dev glslang-tools spirv-tools
   libtinygltf-dev nlohmann-json3-dev libstb-dev libglm-dev libinih-dev
   libbullet-dev libopenal-dev libimgui-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
-  xvfb xauth
+  xvfb xauth x11-utils procps
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64
 )

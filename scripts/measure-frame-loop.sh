@@ -14,7 +14,8 @@ runs="${2:-7}"
 frames="${3:-300}"
 bare="$build/henwarden_bare"
 [ -x "$bare" ] || { echo "no $bare: build the henwarden_bare target first" >&2; exit 1; }
-command -v vkcube >/dev/null || { echo "vkcube not found (package vulkan-tools)" >&2; exit 1; }
+source "$root/scripts/require.sh"
+henwarden_require vkcube vulkan-tools || exit 1
 source "$root/scripts/display.sh" >/dev/null
 
 seconds() {  # wall seconds of one run of "$@", output discarded

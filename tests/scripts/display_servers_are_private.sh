@@ -7,6 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scratch="$(mktemp -d /tmp/henwarden-display-test.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
+source "$root/scripts/require.sh"
+henwarden_require xdpyinfo x11-utils || exit 1
+
 # One run: sources display.sh, notes its display and server, then checks the display still
 # answers after `linger` seconds.
 run() {

@@ -17,6 +17,9 @@ ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1 }' >"$here/server
 xdpyinfo >/dev/null 2>&1 || exit 99
 exit "${FAKE_GAME_STATUS:-0}"
 GAME
+source "$root/scripts/require.sh"
+henwarden_require xdpyinfo x11-utils || exit 1
+henwarden_require ps procps || exit 1
 chmod +x "$scratch/bin/cmake" "$scratch/build/henwarden"
 
 fail() { echo "FAILED: $*" >&2; cat "$scratch/output" >&2 || true; exit 1; }
