@@ -4,7 +4,7 @@
 # repeats each case; the median of the repetitions is the figure, the spread says how steady the
 # machine was. Not part of the test pass.
 #
-# Usage: bench/run_benchmarks.sh [repetitions, default: 7]
+# Usage: bench/run_benchmarks.sh [repetitions of the physics cases, default: 7]
 #   HENWARDEN_BUILD_DIR   the build folder holding bench/ (default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,7 +26,8 @@ run() {
 run physics/bench_physics
 run model/bench_model
 
-echo "$repetitions repetitions each, $(date -u '+%Y-%m-%d %H:%M UTC'), load after the runs: $(uptime | sed 's/.*load average: //')"
+# bench_model sets its own repetitions (7), which the command line does not change.
+echo "$repetitions repetitions of each physics case, $(date -u '+%Y-%m-%d %H:%M UTC'), load after the runs: $(uptime | sed 's/.*load average: //')"
 python3 - "$work/bench_physics.json" "$work/bench_model.json" <<'PY'
 import json, sys
 
@@ -48,12 +49,12 @@ print("| animals | median update (µs) | stddev (µs) |")
 print("|---:|---:|---:|")
 for name, agg in aggregates(sys.argv[1]).items():
     median, stddev = agg["median"], agg["stddev"]
-    print(f"| {name.split('/')[-1]} | {real_time(median, 1):.1f} | {real_time(stddev, 1):.1f} |")
+    print(f"| {name.split('/')[1]} | {real_time(median, 1):.1f} | {real_time(stddev, 1):.1f} |")
 print()
 print("| models loaded | median (ms) | stddev (ms) |")
 print("|---|---:|---:|")
 labels = {"BM_LoadFarm": "the farm", "BM_LoadAllThreeModels": "farm, squirrel and chicken"}
 for name, agg in aggregates(sys.argv[2]).items():
     median, stddev = agg["median"], agg["stddev"]
-    print(f"| {labels.get(name, name)} | {real_time(median, 1e3):.2f} | {real_time(stddev, 1e3):.2f} |")
+    print(f"| {labels.get(name.split('/')[0], name)} | {real_time(median, 1e3):.2f} | {real_time(stddev, 1e3):.2f} |")
 PY
