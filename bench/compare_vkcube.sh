@@ -3,28 +3,34 @@
 # 800 x 800 without the validation layer: the simplest real Vulkan program a player could run
 # here is the yardstick for a frame and for a start.
 #
-# Every program is timed as a whole process, for FRAMES frames and for one, in alternation so
-# that the drift of a shared machine hits all of them alike:
-#   per frame = (median wall time of a FRAMES-frame run - median of a 1-frame run) / (FRAMES - 1)
-#   start-up  = median wall time of a 1-frame run
-# The game runs its default farm and a crowd of 50 animals (40 static chickens, 5 walking, 5
-# squirrels), each from a private settings folder with a round long enough never to end. Its
-# shader cache lives in a private folder too, filled by one run before the series (a player's
-# usual, warm start); the cold row empties that folder before each of its runs.
+# Every program is timed as a whole process, for FRAMES frames and for one, in alternation
+# (scripts/frame-timing.sh computes a frame and a start from those runs). The game runs its
+# default farm and a crowd of 50 animals (40 static chickens, 5 walking, 5 squirrels), each from a
+# private game tree with a round long enough never to end. Its shader cache lives in a private
+# folder too, filled by one run before the series (a player's usual, warm start); the cold row
+# empties that folder before each of its runs.
 #
-# With a baseline build directory (say, a build of an earlier commit), its default farm and
-# 50-animal runs join the same alternation, so a before/after pair comes from one series. Its rows
-# are called "baseline" unless BASELINE_LABEL names them.
+# With a baseline executable (say, from a build of an earlier commit), its default farm and
+# 50-animal runs join the same alternation, so a before/after pair comes from one series. It runs
+# with the assets of BASELINE_SOURCES (a checkout: the shaders it was written for), by default the
+# sources its build folder was configured from. Its rows are called "baseline" unless
+# BASELINE_LABEL names them.
 #
-# Usage: bench/compare_vkcube.sh [build, default: build] [runs, default: 5] [frames, default: 240]
-#                                [baseline build]
+# Usage: bench/compare_vkcube.sh [runs, default: 5] [frames, default: 240] [baseline executable]
+#   HENWARDEN_BUILD_DIR   the build folder holding henwarden (default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-runs="${2:-5}"
-frames="${3:-240}"
-baseline="${4:-}"
-[ -n "$baseline" ] && baseline="$(cd "$baseline" && pwd)"
+source "$root/scripts/game-tree.sh"
+source "$root/scripts/frame-timing.sh"
+build="$(henwarden_build_dir)"
+runs="${1:-5}"
+frames="${2:-240}"
+baseline="${3:-}"
+if [ -n "$baseline" ]; then
+  baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
+  baseline_sources="${BASELINE_SOURCES:-$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$(dirname "$baseline")/CMakeCache.txt")}"
+  [ -d "$baseline_sources/assets" ] || { echo "no assets for the baseline: set BASELINE_SOURCES" >&2; exit 1; }
+fi
 source "$root/scripts/require.sh"
 henwarden_require vkcube vulkan-tools || exit 1
 henwarden_require python3 python3 || exit 1
@@ -36,36 +42,16 @@ work="$(mktemp -d /tmp/henwarden-compare.XXXXXX)"
 previous_trap="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
 trap "rm -rf '$work'; ${previous_trap:-true}" EXIT
 export VK_LOADER_LAYERS_DISABLE='*validation*'
+wall_ms_output="$work/last-output.txt"
 
-# tree NAME BUILD STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS: a folder the game finds its assets
-# in (the build's own sources, so a baseline runs with the shaders it was written for) with a
-# private window.ini; prints the executable's path.
+# tree NAME EXECUTABLE SOURCES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS: a private game tree
+# with its own cache folder; prints the copy's path.
 tree() {
-  local name=$1 from=$2 statics=$3 animated=$4 squirrels=$5
-  local sources dir="$work/$1"
-  sources="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$from/CMakeCache.txt")"
-  mkdir -p "$dir/assets/settings" "$dir/cache"
-  : > "$dir/CMakeLists.txt"
-  cp "$from/henwarden" "$dir/"
-  ln -s "$sources/assets/models" "$dir/assets/models"
-  ln -s "$sources/assets/shaders" "$dir/assets/shaders"
-  cp "$sources/assets/settings/camera_front.ini" "$sources/assets/settings/renderer_standard.ini" \
-    "$dir/assets/settings/"
-  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
-    "$statics" "$animated" "$squirrels" > "$dir/assets/settings/window.ini"
-  echo "$dir/henwarden"
-}
-
-milliseconds() {  # wall milliseconds of one run of "$@"; a failed run stops the series
-  local start end
-  start=$(date +%s%N)
-  if ! "$@" >"$work/last-output.txt" 2>&1; then
-    echo "failed: $*" >&2
-    tail -5 "$work/last-output.txt" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))e-3
+  local dir="$work/$1"
+  make_game_tree "$dir" "$2" "$3"
+  write_window_ini "$dir" "$4" "$5" "$6" time=100000
+  mkdir -p "$dir/cache"
+  echo "$dir/$(basename "$2")"
 }
 
 # game EXECUTABLE FRAMES [cold]: one run with the cache folder beside the executable.
@@ -73,16 +59,17 @@ game() {
   local cache
   cache="$(dirname "$1")/cache"
   [ "${3:-}" = cold ] && rm -rf "$cache" && mkdir -p "$cache"
-  XDG_CACHE_HOME="$cache" milliseconds "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887
+  XDG_CACHE_HOME="$cache" wall_ms "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887
 }
-cube() { milliseconds vkcube --c "$1" --width 800 --height 800; }
+cube() { wall_ms vkcube --c "$1" --width 800 --height 800; }
 
 declare -A long short
 names=(default crowd)
-executables=("$(tree default "$build" 4 1 1)" "$(tree crowd "$build" 40 5 5)")
+executables=("$(tree default "$build/henwarden" "$root" 4 1 1)" "$(tree crowd "$build/henwarden" "$root" 40 5 5)")
 if [ -n "$baseline" ]; then
   names+=(baseline-default baseline-crowd)
-  executables+=("$(tree baseline-default "$baseline" 4 1 1)" "$(tree baseline-crowd "$baseline" 40 5 5)")
+  executables+=("$(tree baseline-default "$baseline" "$baseline_sources" 4 1 1)"
+                "$(tree baseline-crowd "$baseline" "$baseline_sources" 40 5 5)")
 fi
 # Fill each cache (and warm the file system) before anything is timed.
 for exe in "${executables[@]}"; do game "$exe" 1 >/dev/null; done
@@ -98,29 +85,32 @@ for ((run = 0; run < runs; ++run)); do
   short[cold]+="$(game "${executables[0]}" 1 cold) "
 done
 
-python3 - "$frames" "$runs" "$(uptime)" "$baseline" "${BASELINE_LABEL:-baseline}" <<PY
-import statistics, sys
-frames, runs, load = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].strip()
-baseline, baseline_label = sys.argv[4], sys.argv[5]
-long = {$(for k in "${!long[@]}"; do printf '"%s": [%s], ' "$k" "$(echo ${long[$k]} | tr ' ' ',')"; done)}
-short = {$(for k in "${!short[@]}"; do printf '"%s": [%s], ' "$k" "$(echo ${short[$k]} | tr ' ' ',')"; done)}
-med = statistics.median
-def per_frame(name):
-    return (med(long[name]) - med(short[name])) / (frames - 1)
-cube_frame, cube_start = per_frame("vkcube"), med(short["vkcube"])
-print(f"{runs} alternating runs, {frames} frames against 1, 800 x 800, medians (load after the series: {load})")
-print()
-print("| program | per frame (ms) | x vkcube | 1-frame run (ms) | x vkcube |")
-print("|---|---:|---:|---:|---:|")
-rows = [("vkcube", "vkcube"), ("default", "henwarden, default farm"), ("crowd", "henwarden, 50 animals")]
-if baseline:
-    rows += [("baseline-default", f"{baseline_label}, default farm"),
-             ("baseline-crowd", f"{baseline_label}, 50 animals")]
-for key, label in rows:
-    f, s = per_frame(key), med(short[key])
-    print(f"| {label} | {f:.2f} | {f / cube_frame:.2f} | {s:.0f} | {s / cube_start:.2f} |")
-cold = med(short["cold"])
-print(f"| henwarden, default farm, empty shader cache | | | {cold:.0f} | {cold / cube_start:.2f} |")
-print()
-print(f"50 animals / default farm per frame: {per_frame('crowd') / per_frame('default'):.2f}")
-PY
+# row LABEL KEY: per frame and start-up of one program, each also as a multiple of vkcube's.
+cube_frame=$(per_frame_ms "$frames" "${long[vkcube]}" "${short[vkcube]}")
+cube_start=$(median ${short[vkcube]})
+row() {
+  local frame start
+  frame=$(per_frame_ms "$frames" "${long[$2]}" "${short[$2]}")
+  start=$(median ${short[$2]})
+  awk -v label="$1" -v f="$frame" -v s="$start" -v cf="$cube_frame" -v cs="$cube_start" \
+    'BEGIN { printf "| %s | %.2f | %.2f | %.0f | %.2f |\n", label, f, f / cf, s, s / cs }'
+}
+
+echo "$runs alternating runs, $frames frames against 1, 800 x 800, medians (load after the series: $(uptime | sed 's/^ *//'))"
+echo
+echo "| program | per frame (ms) | x vkcube | 1-frame run (ms) | x vkcube |"
+echo "|---|---:|---:|---:|---:|"
+row vkcube vkcube
+row "henwarden, default farm" default
+row "henwarden, 50 animals" crowd
+if [ -n "$baseline" ]; then
+  row "${BASELINE_LABEL:-baseline}, default farm" baseline-default
+  row "${BASELINE_LABEL:-baseline}, 50 animals" baseline-crowd
+fi
+cold=$(median ${short[cold]})
+awk -v s="$cold" -v cs="$cube_start" \
+  'BEGIN { printf "| henwarden, default farm, empty shader cache | | | %.0f | %.2f |\n", s, s / cs }'
+echo
+awk -v c="$(per_frame_ms "$frames" "${long[crowd]}" "${short[crowd]}")" \
+    -v d="$(per_frame_ms "$frames" "${long[default]}" "${short[default]}")" \
+  'BEGIN { printf "50 animals / default farm per frame: %.2f\n", c / d }'

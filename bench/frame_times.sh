@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Frame-time table for the README: start-up to the first presented frame, and the median time of
+# Frame-time table (docs/performance.md): start-up to the first presented frame, and the median time of
 # each step of a steady frame, for the default farm and for crowds of 50 and 500 animals.
 #
 # The game writes one CSV row per frame when HENWARDEN_FRAME_STATS names a file; the frame loop
@@ -10,13 +10,15 @@
 # a 1-frame run with it empty gives the cold start-up, a second one the warm start-up, and the
 # measured run then starts warm, as a player's usually does.
 #
-# Usage: bench/frame_times.sh [build directory, default: build] [frames, default: 120]
+# Usage: bench/frame_times.sh [frames, default: 120]
+#   HENWARDEN_BUILD_DIR   the build folder holding henwarden (default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/require.sh"
 henwarden_require python3 python3 || exit 1
-build="$(cd "${1:-$root/build}" && pwd)"
-frames="${2:-120}"
+source "$root/scripts/game-tree.sh"
+build="$(henwarden_build_dir)"
+frames="${1:-120}"
 warmup=20
 cd "$root"
 source scripts/display.sh >/dev/null
@@ -34,15 +36,9 @@ scene() {
   local name=$1 statics=$2 animated=$3 squirrels=$4
   local tree
   tree="$(mktemp -d /tmp/henwarden-bench.XXXXXX)"
-  mkdir -p "$tree/assets/settings"
-  : > "$tree/CMakeLists.txt"
-  cp "$build/henwarden" "$tree/"
-  ln -s "$root/assets/models" "$tree/assets/models"
-  ln -s "$root/assets/shaders" "$tree/assets/shaders"
-  cp assets/settings/camera_front.ini assets/settings/renderer_standard.ini "$tree/assets/settings/"
+  make_game_tree "$tree" "$build/henwarden"
   # A long round: no round may end (and skip its frame's drawing) while we measure.
-  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
-    "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
+  write_window_ini "$tree" "$statics" "$animated" "$squirrels" time=100000
   local cold warm
   mkdir -p "$tree/cache"
   cold=$(startup "$tree")

@@ -6,28 +6,31 @@
 # below this copy's, so its ratio to vkcube says how far the frame can go without a cheaper
 # picture.
 #
-# The copy runs from a scratch source tree (the models are linked, the shaders copied and
-# changed), which compare_vkcube.sh takes as its baseline; its rows are the "flat shading" rows.
+# The copy runs the same executable with the assets of a scratch checkout (the models and sounds
+# linked, the shaders copied and changed), which compare_vkcube.sh is given as its baseline; its
+# rows are the "flat shading" rows.
 #
-# Usage: bench/shading_floor.sh [build, default: build] [runs, default: 5] [frames, default: 240]
+# Usage: bench/shading_floor.sh [runs, default: 5] [frames, default: 240]
+#   HENWARDEN_BUILD_DIR   the build folder holding henwarden (default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$root/scripts/game-tree.sh"
+build="$(henwarden_build_dir)"
 
 scratch="$(mktemp -d /tmp/henwarden-floor.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/source/assets" "$scratch/build"
-ln -s "$root/assets/models" "$scratch/source/assets/models"
-cp -r "$root/assets/settings" "$root/assets/shaders" "$scratch/source/assets/"
-cp "$build/henwarden" "$scratch/build/"
-echo "CMAKE_HOME_DIRECTORY:INTERNAL=$scratch/source" > "$scratch/build/CMakeCache.txt"
+mkdir -p "$scratch/assets"
+ln -s "$root/assets/models" "$scratch/assets/models"
+ln -s "$root/assets/sounds" "$scratch/assets/sounds"
+cp -r "$root/assets/settings" "$root/assets/shaders" "$scratch/assets/"
 
 # Keep the shader's inputs, uniforms and helper functions (the pipelines' layouts must not
 # change); replace only its main().
 original="$root/assets/shaders/texture_shadow.frag"
-shader="$scratch/source/assets/shaders/texture_shadow.frag"
+shader="$scratch/assets/shaders/texture_shadow.frag"
 grep -q '^void main()' "$original" || { echo "no main() at the start of a line in $original" >&2; exit 1; }
 awk '/^void main\(\)/ { exit } { print }' "$original" > "$shader"
 printf 'void main()\n{\n    outColor = vec4(0.6, 0.5, 0.4, 1.0);\n}\n' >> "$shader"
 
-BASELINE_LABEL="flat shading" "$root/bench/compare_vkcube.sh" "$build" "${2:-5}" "${3:-240}" "$scratch/build"
+BASELINE_SOURCES="$scratch" BASELINE_LABEL="flat shading" \
+  "$root/bench/compare_vkcube.sh" "${1:-5}" "${2:-240}" "$build/henwarden"

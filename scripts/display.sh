@@ -15,8 +15,8 @@ if ! henwarden_display_works; then
   henwarden_display_number="$(mktemp /tmp/henwarden-display.XXXXXX)"
   # Every presented frame reaches a software-rendered window as one large PutImage request.
   # Xvfb grows its request buffer for it and shrinks it afterwards, and with glibc's default
-  # thresholds each grow maps fresh pages: about 8 ms a frame at 800 x 800 spent in page
-  # faults. Thresholds above the request size keep the buffer in the heap between frames.
+  # thresholds each grow maps fresh pages, and the frame goes in page faults. Thresholds above
+  # the request size keep the buffer in the heap between frames.
   # -noreset: by default the server resets whenever its last client leaves, and a client that
   # connects during the reset (the next test starting as one ends) is refused.
   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \

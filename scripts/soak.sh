@@ -14,7 +14,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 frames="${1:-20000}"
 seed="${2:-1}"
-build="$(cd "${HENWARDEN_BUILD_DIR:-$root/build}" && pwd)"
+source "$root/scripts/game-tree.sh"
+build="$(henwarden_build_dir)"
 game="$build/henwarden"
 [ -x "$game" ] || { echo "no $game: build the henwarden target first" >&2; exit 1; }
 [ "$frames" -gt 600 ] || { echo "a soak needs more than 600 frames" >&2; exit 1; }

@@ -70,8 +70,8 @@ float sunVisibility(float nDotL)
 void main()
 {
     // No branch here depends on a uniform: lavapipe specialises a shader for the values of the
-    // uniforms it branches on and compiles it again for every mesh's buffers (hundreds of
-    // milliseconds and tens of megabytes a frame). The texture switch and the debug views select
+    // uniforms it branches on and compiles it again for every mesh's buffers, every frame. The
+    // texture switch and the debug views select
     // their colour arithmetically instead.
     vec3 normal = normalize(inNormal);
     float textured = float(ub_material.useTexture != 0);

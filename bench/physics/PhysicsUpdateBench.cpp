@@ -2,7 +2,8 @@
 // scene: a rolling static ground of a few thousand triangles with a few buildings, and a growing
 // number of animals spawned as the game spawns them (five chickens to one squirrel).
 //
-//   build/bench/physics/bench_physics --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench/run_benchmarks.sh (or build/bench/physics/bench_physics --benchmark_repetitions=5
+//   --benchmark_report_aggregates_only=true)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,8 +16,8 @@ namespace {
 
 glm::vec3 worldToModel(const glm::vec3& w) { return glm::vec3(w.z, -w.y, w.x); }
 
-// A 150 × 150 rolling field in 1.5-unit cells (20000 triangles would be too fine for the farm;
-// 50 × 50 cells gives 5000) with gentle bumps, plus a few box buildings.
+// A 160 × 160 rolling field of 50 × 50 cells, 3.2 units each (5000 triangles; 20000 would be too
+// fine for the farm) with gentle bumps, plus a few box buildings.
 GeometryData farmGround()
 {
     GeometryData mesh;

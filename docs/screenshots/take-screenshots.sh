@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Plays the game headless with scripted input and saves the README's screenshots here.
-# Each shot runs in a private copy of the game (its own window.ini; models and shaders linked),
+# Each shot runs in a private copy of the game (its own window.ini; models, shaders and sounds linked),
 # with the fixed clock and a fixed spawn seed, so the same build gives the same pictures.
-# Usage: docs/screenshots/take-screenshots.sh [build directory, default: build]
+# Usage: docs/screenshots/take-screenshots.sh
+#   HENWARDEN_BUILD_DIR   the build folder holding henwarden (default build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$root/scripts/game-tree.sh"
+build="$(henwarden_build_dir)"
 cd "$root"
 source scripts/display.sh >/dev/null
 
@@ -15,14 +17,8 @@ shot() {
   local name=$1 frames=$2 statics=$3 animated=$4 squirrels=$5 hud=$6 script=$7
   local tree
   tree="$(mktemp -d /tmp/henwarden-shot.XXXXXX)"
-  mkdir -p "$tree/assets/settings"
-  : > "$tree/CMakeLists.txt"
-  cp "$build/henwarden" "$tree/"
-  ln -s "$root/assets/models" "$tree/assets/models"
-  ln -s "$root/assets/shaders" "$tree/assets/shaders"
-  cp assets/settings/camera_front.ini assets/settings/renderer_standard.ini "$tree/assets/settings/"
-  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\nhud = %s\n' \
-    "$statics" "$animated" "$squirrels" "$hud" > "$tree/assets/settings/window.ini"
+  make_game_tree "$tree" "$build/henwarden"
+  write_window_ini "$tree" "$statics" "$animated" "$squirrels" hud="$hud"
   printf '%b' "$script" > "$tree/input.txt"
   if ! "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 \
       --input "$tree/input.txt" --filename "$here/$name.png" > "$tree/output.txt" 2>&1; then

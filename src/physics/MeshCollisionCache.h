@@ -2,8 +2,8 @@
 // What Bullet works out for a static triangle mesh before anything can touch it, kept between runs
 // in the user's cache folder: the tree of bounding boxes over its triangles, and the angles between
 // neighbouring triangles that let a body slide over the edges inside a surface instead of
-// catching on them. Both follow from the mesh alone (and Bullet's version), yet the farm's took
-// about 15 ms of every start to work out again.
+// catching on them. Both follow from the mesh alone (and Bullet's version), yet every start
+// worked the farm's out again.
 //
 // Nothing read back is trusted, as with the framework's shader cache: a missing, unreadable,
 // truncated, corrupt or stale file is ignored, the data is worked out as before and the file

@@ -276,7 +276,7 @@ PhysicsEngine::PhysicsEngine()
               << version % 100 << std::setfill(' ') << std::endl;
 
     // Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, about 4 MB
-    // written through before main runs (some 1.7 ms of every start here). A crowd of 50 animals
+    // written through before main runs, at every start. A crowd of 50 animals
     // uses a few hundred; past the pools Bullet takes what it needs from the heap.
     btDefaultCollisionConstructionInfo construction;
     construction.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;

@@ -153,7 +153,7 @@ private:
     std::vector<btRigidBody*> penOverlapOrder;     // the same, in the order they were found
     std::optional<std::mt19937> spawnGenerator;    // created and seeded on first use
     // Every copy of an animal has the same geometry, and its hull is the costliest part of making
-    // its body: computed again for each copy, 500 animals spent about 0.4 s of their start on it.
+    // its body: computed again for each copy, it made the start of a large crowd slow.
     // Each distinct geometry's hull (or why it has none) is computed once and kept for the
     // engine's life, found by a hash of the positions and reused only when they match exactly.
     struct CachedHull;

@@ -2,8 +2,8 @@
 // The windowing system's text composition, which the game has no use for.
 
 // The game reads keys, never text. Yet when GLFW opens its X input method at start-up, Xlib reads
-// and parses the locale's whole compose table (thousands of dead-key and compose sequences),
-// about 6 ms of a start here, for composing characters the game never asks for. Points Xlib at an
+// and parses the locale's whole compose table (thousands of dead-key and compose sequences), a
+// noticeable part of the start, for composing characters the game never asks for. Points Xlib at an
 // empty table instead (XCOMPOSEFILE=/dev/null), unless XCOMPOSEFILE is already set: a choice the
 // player made stays. Key events are the same either way. Does nothing where there is no Xlib.
 // Call before GLFW starts, early in main.

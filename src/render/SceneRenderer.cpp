@@ -202,7 +202,7 @@ void recordMainPass(const SceneRenderResources& scene, const RenderToggles& togg
     // A software rasteriser tests depth before it shades, so what is drawn first hides what is
     // drawn behind it later at no cost, but not the other way round. The animals stand on the
     // farm and the farm's buildings, fences and trees on its ground: drawn in that order, most of
-    // the ground they cover is never shaded (15 % fewer fragments shaded on the start view). Each
+    // the ground they cover is never shaded. Each
     // model keeps its own order within those groups, so layers that touch (a path on the grass)
     // still settle which is seen as before. Wireframe draws only edges, which hide little, and
     // where a post's edge meets the grass's the first drawn wins: that view keeps the models'

@@ -576,8 +576,7 @@ void tvrReloadKnownPipelines()
     }
     // The compiler builds its built-in symbol tables (about 12 MB) at its first compilation and
     // keeps them until it is finalised. Reloads are rare: the tables go after each one, and the
-    // next builds them again (compiling all of the game's shaders takes about 100 ms instead of
-    // 10 then).
+    // next builds them again (its first compilation is the slower for it).
     tvrFinalizeShaderCompiler();
     tvrInitShaderCompiler();
 }

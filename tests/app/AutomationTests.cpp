@@ -2,7 +2,10 @@
 // on a hidden window) and the pixel reordering of frame captures.
 #include "app/entry/Automation.h"
 #include "app/entry/FrameCapture.h"
+#include "app/game/Input.h"
+#include "platform/InputSnapshot.h"
 #include "platform/Seams.h"
+#include "render/RenderToggles.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -104,30 +107,66 @@ TEST(InputScript, MalformedLinesAreSkippedWithTheirLineNumbers)
     }
 }
 
-TEST(InputScript, KeyNamesAndNumbers)
+TEST(InputScript, EveryKeyNameDrivesWhatTheGameDoesWithThatKey)
 {
-    const std::pair<const char*, int> known[] = {
-        {"ESC", GLFW_KEY_ESCAPE},
-        {"F1", GLFW_KEY_F1},
-        {"F2", GLFW_KEY_F2},
-        {"F5", GLFW_KEY_F5},
-        {"H", GLFW_KEY_H},
-        {"P", GLFW_KEY_P},
-        {"N", GLFW_KEY_N},
-        {"T", GLFW_KEY_T},
-        {"R", GLFW_KEY_R},
-        {"E", GLFW_KEY_E},
-        {"W", GLFW_KEY_W},
-        {"A", GLFW_KEY_A},
-        {"S", GLFW_KEY_S},
-        {"D", GLFW_KEY_D},
-        {"SPACE", GLFW_KEY_SPACE},
-        {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT},
-        {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
-        {"32", GLFW_KEY_SPACE},
-        {"348", GLFW_KEY_LAST},
+    // Held keys reach the frame's key snapshot, each its own field and no other.
+    const std::pair<const char*, bool InputSnapshot::*> held[] = {
+        {"W", &InputSnapshot::forward},       {"S", &InputSnapshot::back},   {"A", &InputSnapshot::left},
+        {"D", &InputSnapshot::right},         {"E", &InputSnapshot::pick},   {"R", &InputSnapshot::restart},
+        {"LEFT_SHIFT", &InputSnapshot::sprint}, {"SPACE", &InputSnapshot::jump}, {"32", &InputSnapshot::jump},
     };
-    for (const auto& [name, key] : known) EXPECT_EQ(inputKeyFromName(name), key) << name;
+    const auto heldCount = [](const InputSnapshot& in) {
+        return in.forward + in.back + in.left + in.right + in.sprint + in.jump + in.pick + in.restart;
+    };
+    for (const auto& [name, field] : held) {
+        InputPlayback playback(parse(std::string("0 down ") + name + "\n").events);
+        const seams::ScopedKeySource keys([&playback](GLFWwindow*, int key) { return playback.isKeyDown(key); });
+        EXPECT_EQ(heldCount(readInputSnapshot(nullptr)), 0) << name;
+        playback.applyFrame(0, [](int, int, int) {});
+        const InputSnapshot input = readInputSnapshot(nullptr);
+        EXPECT_TRUE(input.*field) << name;
+        EXPECT_EQ(heldCount(input), 1) << name;
+    }
+
+    // Pressed keys reach the key callback as the key the game's switches act on.
+    struct Press {
+        const char* name;
+        bool closes;                                          // ESC
+        bool (*changed)(const RenderToggles&, const ScreenSwitches&);  // what one press flips
+    };
+    const Press pressed[] = {
+        {"ESC", true, nullptr},
+        {"F1", false, [](const RenderToggles& t, const ScreenSwitches&) { return t.wireframeMode == 1; }},
+        {"F2", false, [](const RenderToggles& t, const ScreenSwitches&) { return t.cullingMode == 1; }},
+        {"N", false, [](const RenderToggles& t, const ScreenSwitches&) { return t.showNormals; }},
+        {"T", false, [](const RenderToggles& t, const ScreenSwitches&) { return t.showTexCoords; }},
+        {"H", false, [](const RenderToggles&, const ScreenSwitches& s) { return s.helpVisible; }},
+        {"P", false, [](const RenderToggles&, const ScreenSwitches& s) { return s.pauseRequests.toggle; }},
+    };
+    for (const Press& press : pressed) {
+        RenderToggles toggles;
+        ScreenSwitches screen;
+        bool closes = false;
+        InputPlayback playback(parse(std::string("0 down ") + press.name + "\n").events);
+        playback.applyFrame(0, [&](int key, int action, int) {
+            closes = applyKeyToToggles(toggles, key, action) || closes;
+            applyKeyToScreen(screen, key, action);
+        });
+        EXPECT_EQ(closes, press.closes) << press.name;
+        if (press.changed != nullptr) EXPECT_TRUE(press.changed(toggles, screen)) << press.name;
+    }
+
+    // F5 goes to the framework's reload watcher, which the game installs for GLFW's F5; the right
+    // SHIFT is a modifier only. Numbers name GLFW's keys from 32 to 348.
+    const std::pair<const char*, int> delivered[] = {
+        {"F5", GLFW_KEY_F5}, {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT}, {"87", GLFW_KEY_W}, {"348", GLFW_KEY_LAST}};
+    for (const auto& [name, expected] : delivered) {
+        int key = 0;
+        InputPlayback playback(parse(std::string("0 down ") + name + "\n").events);
+        playback.applyFrame(0, [&key](int k, int, int) { key = k; });
+        EXPECT_EQ(key, expected) << name;
+    }
+
     for (const char* unknown : {"", "Q", "F3", "31", "349", "0x20", "32x"})
         EXPECT_FALSE(inputKeyFromName(unknown)) << unknown;
 }

@@ -1,4 +1,5 @@
-// The whole game, run headless for a few frames exactly as automatic testing runs it.
+// The whole game, run headless for a few frames exactly as automatic testing runs it, each from a
+// private copy with the shipped settings (removed again however the test ends).
 #include "GameRunner.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@ namespace fs = std::filesystem;
 TEST(GameRun, HeadlessRunIsCleanAndShowsTheSky)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";
-    const fs::path scratch = makeScratchDirectory("game-run");
+    const GameTree game(HENWARDEN_GAME_BINARY, "game-run");
+    game.copyShippedSettings();
+    const fs::path& scratch = game.root();
     const fs::path png = scratch / "out.png";
     const fs::path validationLog = scratch / "validation.log";
     GameRunOptions options;
@@ -20,7 +23,7 @@ TEST(GameRun, HeadlessRunIsCleanAndShowsTheSky)
     options.timeout = std::chrono::seconds(240);
 
     const GameRun result =
-        runGame(HENWARDEN_GAME_BINARY, {"--run_headless", "--frames", "30", "--filename", png.string()}, options);
+        runGame(game.executable(), {"--run_headless", "--frames", "30", "--filename", png.string()}, options);
 
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -34,15 +37,14 @@ TEST(GameRun, HeadlessRunIsCleanAndShowsTheSky)
     ASSERT_GT(image.width, 0) << "no frame capture at " << png;
     const ClearColour clear = clearColourAsStored();
     EXPECT_GE(shareOfPixelsNear(image, clear.r, clear.g, clear.b, 2), 0.05);
-
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
 }
 
 TEST(GameRun, ScriptedEscapeAndTheFixedClockDriveTheRealGame)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";
-    const fs::path scratch = makeScratchDirectory("game-scripted");
+    const GameTree game(HENWARDEN_GAME_BINARY, "game-scripted");
+    game.copyShippedSettings();
+    const fs::path& scratch = game.root();
     const fs::path script = scratch / "quit.txt";
     std::ofstream(script) << "# leave through the game's own ESC handling\n1 down ESC\n2 up ESC\n";
     GameRunOptions options;
@@ -53,7 +55,7 @@ TEST(GameRun, ScriptedEscapeAndTheFixedClockDriveTheRealGame)
     // longer than the round (120 s) makes the very first frame lose on time, which a live clock
     // could not do within a few frames.
     const GameRun result = runGame(
-        HENWARDEN_GAME_BINARY,
+        game.executable(),
         {"--run_headless", "--frames", "1000000", "--fixed_dt", "200", "--seed", "7", "--input", script.string()},
         options);
 
@@ -61,15 +63,14 @@ TEST(GameRun, ScriptedEscapeAndTheFixedClockDriveTheRealGame)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("*** You LOOSE! ***"), std::string::npos) << result.output;
     EXPECT_TRUE(containsLines(result.output, {"Thank you for playing! :)"})) << result.output;
-
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
 }
 
 TEST(GameRun, ColdAndWarmShaderCachesGiveTheSameRunAndTheSamePicture)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";
-    const fs::path scratch = makeScratchDirectory("game-cache");
+    const GameTree game(HENWARDEN_GAME_BINARY, "game-cache");
+    game.copyShippedSettings();
+    const fs::path& scratch = game.root();
     const fs::path cache = scratch / "cache";
     GameRunOptions options;
     options.workingDirectory = scratch;
@@ -80,7 +81,7 @@ TEST(GameRun, ColdAndWarmShaderCachesGiveTheSameRunAndTheSamePicture)
     const fs::path png = scratch / "frame.png";
     const auto run = [&](const std::string& name) {
         GameRun result = runGame(
-            HENWARDEN_GAME_BINARY,
+            game.executable(),
             {"--run_headless", "--frames", "3", "--fixed_dt", "0.016", "--seed", "7", "--filename", png.string()},
             options);
         EXPECT_FALSE(result.timedOut) << name << "\n" << result.output;
@@ -105,7 +106,4 @@ TEST(GameRun, ColdAndWarmShaderCachesGiveTheSameRunAndTheSamePicture)
     const auto [repairedOutput, repairedImage] = run("repaired");
     EXPECT_EQ(repairedOutput, coldOutput);
     EXPECT_EQ(repairedImage.pixels, coldImage.pixels);
-
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
 }

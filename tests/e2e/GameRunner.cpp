@@ -54,6 +54,13 @@ GameTree::~GameTree()
     fs::remove_all(rootDirectory, ignored);
 }
 
+void GameTree::copyShippedSettings() const
+{
+    for (const char* file : {"window.ini", "camera_front.ini", "renderer_standard.ini"})
+        writeFile(std::string("assets/settings/") + file,
+                  readTextFile(repositoryRoot() / "assets" / "settings" / file));
+}
+
 void GameTree::writeFile(const std::string& relativePath, const std::string& contents) const
 {
     const fs::path path = rootDirectory / relativePath;

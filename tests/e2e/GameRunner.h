@@ -44,6 +44,8 @@ public:
     const std::filesystem::path& executable() const { return executablePath; }
     // Writes root/<relativePath>, e.g. "assets/settings/window.ini".
     void writeFile(const std::string& relativePath, const std::string& contents) const;
+    // Copies the repository's three settings files in, for a run that plays as shipped.
+    void copyShippedSettings() const;
 
 private:
     std::filesystem::path rootDirectory;

@@ -1,6 +1,7 @@
 // The world itself: bodies from mesh records, their poses and mass, merging, release and the
 // meshes that cannot become bodies.
 #include <cmath>
+#include <regex>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -34,8 +35,11 @@ TEST_F(PhysicsWorld, StartupLinesNameTheLinkedBulletVersion)
         PhysicsEngine another;
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Using Bullet Physics SDK version: 3.24\nScene created\n");
-    EXPECT_EQ(btGetVersion(), 324);
+    // The version of whichever Bullet is linked, as major.minor with a two-digit minor (3.24, 3.05).
+    std::smatch version;
+    const std::regex lines("Using Bullet Physics SDK version: ([0-9]+)\\.([0-9]{2})\nScene created\n");
+    ASSERT_TRUE(std::regex_match(out, version, lines)) << out;
+    EXPECT_EQ(std::stoi(version[1]) * 100 + std::stoi(version[2]), btGetVersion());
 }
 
 TEST_F(PhysicsWorld, ModelPoseIsHalfTurnAboutXZDiagonal)

@@ -111,6 +111,15 @@ private:
     std::filesystem::path path_;
 };
 
+// The opening most pipeline tests share: a GPU without a depth attachment, a private folder for
+// shader files, and the plain position-only vertex shader written into it. Tests take its parts
+// by name: auto& [gpu, folder, vertexPath] = files;
+struct PipelineFiles {
+    VulkanTestContext gpu{VulkanTestOptions{.depth = false}};
+    ShaderFolder folder;
+    std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+};
+
 class TavrinGpu : public testing::Test {
 protected:
     void SetUp() override
@@ -269,9 +278,8 @@ TEST_F(TavrinGpu, CopyingPastTheEndOfABufferIsFatal)
 
 TEST_F(TavrinGpu, PipelinesFromMemoryAndFromFilesDraw)
 {
-    VulkanTestContext gpu({.depth = false});
-    ShaderFolder folder;
-    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    PipelineFiles files;
+    auto& [gpu, folder, vertexPath] = files;
     const std::string fragmentPath = folder.write("green.frag", solidFragmentShader(kGreen));
     const std::string redSource = solidFragmentShader(kRed);
 
@@ -329,9 +337,8 @@ TEST_F(TavrinGpu, AVertexShaderThatDoesNotCompileEndsCreationBeforeTheFragmentSh
 
 TEST_F(TavrinGpu, ABatchBuildsWhileTheCallerGoesOnAndTheConsoleReadsAsIfItHadBuiltFirst)
 {
-    VulkanTestContext gpu({.depth = false});
-    ShaderFolder folder;
-    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    PipelineFiles files;
+    auto& [gpu, folder, vertexPath] = files;
     const std::string redPath = folder.write("red.frag", solidFragmentShader(kRed));
     const std::string greenPath = folder.write("green.frag", solidFragmentShader(kGreen));
     const size_t layoutsBefore = tvrPipelineLayoutCount();
@@ -379,9 +386,8 @@ TEST_F(TavrinGpu, ABatchBuildsWhileTheCallerGoesOnAndTheConsoleReadsAsIfItHadBui
 
 TEST_F(TavrinGpu, ABatchLeftUnfinishedDestroysWhatItBuiltAndPrintsWhatItHeld)
 {
-    VulkanTestContext gpu({.depth = false});
-    ShaderFolder folder;
-    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    PipelineFiles files;
+    auto& [gpu, folder, vertexPath] = files;
     const std::string redPath = folder.write("red.frag", solidFragmentShader(kRed));
     const size_t layoutsBefore = tvrPipelineLayoutCount();
 
@@ -405,9 +411,8 @@ TEST_F(TavrinGpu, ABatchLeftUnfinishedDestroysWhatItBuiltAndPrintsWhatItHeld)
 
 TEST_F(TavrinGpu, ABatchStopsAtAPipelineThatDoesNotBuildAndFinishingItIsFatal)
 {
-    VulkanTestContext gpu({.depth = false});
-    ShaderFolder folder;
-    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    PipelineFiles files;
+    auto& [gpu, folder, vertexPath] = files;
     const std::string redPath = folder.write("red.frag", solidFragmentShader(kRed));
     const std::string brokenPath = folder.write("broken.frag", "#version 450\nvoid main() { x = ; }\n");
     const std::string greenPath = folder.write("green.frag", solidFragmentShader(kGreen));
@@ -437,9 +442,8 @@ TEST_F(TavrinGpu, ABatchStopsAtAPipelineThatDoesNotBuildAndFinishingItIsFatal)
 
 TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFramesLater)
 {
-    VulkanTestContext gpu({.depth = false});
-    ShaderFolder folder;
-    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    PipelineFiles files;
+    auto& [gpu, folder, vertexPath] = files;
     const std::string pathA = folder.write("a.frag", solidFragmentShader(kRed));
     const std::string pathB = folder.write("b.frag", solidFragmentShader(kGreen));
     const std::string pathC = folder.write("c.frag", solidFragmentShader(kBlue));
@@ -506,9 +510,8 @@ TEST_F(TavrinGpu, HotReloadReplacesWhatCompilesAndRetiresTheOldPipelinesThreeFra
 
 TEST_F(TavrinGpu, IncludesResolveBesideTheIncludingFileAndAReloadThatCannotReadAFileKeepsThePipeline)
 {
-    VulkanTestContext gpu({.depth = false});
-    ShaderFolder folder;
-    const std::string vertexPath = folder.write("plain.vert", kPositionVertexShader);
+    PipelineFiles files;
+    auto& [gpu, folder, vertexPath] = files;
     // The nested include names its neighbour in parts/, not a file beside the shader.
     const std::string fragmentPath = folder.write("shared.frag", "#version 450\n"
                                                                  "#extension GL_GOOGLE_include_directive : require\n"

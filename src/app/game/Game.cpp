@@ -217,13 +217,12 @@ void assembleGame(const GameContext& context)
     // 11. Keys.
     installKeyCallbacks(context.window);
 
-    // 12. (The shadow pass was recorded and started with the farm, in step 9.)
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
 
-    // 13. Sound: the device, the sounds, the ambience and the animals' voices.
+    // 12. Sound: the device, the sounds, the ambience and the animals' voices.
     startGameSounds(window.volume, game.staticInstances, game.animatedInstances);
 
-    // 14. The screen, made last. Without it (hud = false) the game plays as before.
+    // 13. The screen, made last. Without it (hud = false) the game plays as before.
     createGameScreen(game.screen, context);
 
     // (2.) Nothing has recorded with the pipelines yet; the first frame does.

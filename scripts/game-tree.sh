@@ -1,0 +1,49 @@
+# Sourced by the scripts that run the built game from a private copy of it (benchmarks,
+# screenshots): where the build is, and a tree laid out like the repository, so the game's asset
+# search finds the copy's own settings and the real models, shaders and sounds. The end-to-end
+# tests make the same tree in C++ (GameTree in tests/e2e/GameRunner.h).
+#
+#   source scripts/game-tree.sh
+#   build="$(henwarden_build_dir)"           # HENWARDEN_BUILD_DIR, default build/ at the root
+#   make_game_tree DIR EXECUTABLE [SOURCES]  # SOURCES: the checkout whose assets it uses
+#   write_window_ini DIR STATICS ANIMATED SQUIRRELS [key=value ...]
+
+henwarden_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# The build folder every script runs, as an absolute path: HENWARDEN_BUILD_DIR, as play.sh and
+# soak.sh take it, else build/ at the repository root.
+henwarden_build_dir() {
+  local build="${HENWARDEN_BUILD_DIR:-$henwarden_root/build}"
+  [ -d "$build" ] || { echo "no build folder $build (set HENWARDEN_BUILD_DIR)" >&2; return 1; }
+  (cd "$build" && pwd)
+}
+
+# make_game_tree DIR EXECUTABLE [SOURCES]: DIR/CMakeLists.txt (an empty marker that stops the
+# asset search), a copy of EXECUTABLE (the game finds itself through /proc/self/exe, which
+# resolves links), SOURCES' models, shaders and sounds linked, and its camera and renderer
+# settings copied, so the tree's window.ini is the only setting it changes.
+make_game_tree() {
+  local dir=$1 executable=$2 sources="${3:-$henwarden_root}"
+  mkdir -p "$dir/assets/settings"
+  : > "$dir/CMakeLists.txt"
+  cp "$executable" "$dir/"
+  local shared
+  for shared in models shaders sounds; do
+    [ -e "$sources/assets/$shared" ] && ln -s "$sources/assets/$shared" "$dir/assets/$shared"
+  done
+  cp "$sources/assets/settings/camera_front.ini" "$sources/assets/settings/renderer_standard.ini" \
+    "$dir/assets/settings/"
+}
+
+# write_window_ini DIR STATICS ANIMATED SQUIRRELS [key=value ...]: the tree's window.ini at
+# 800 x 800 with that many animals, and any further keys as given.
+write_window_ini() {
+  local dir=$1 statics=$2 animated=$3 squirrels=$4
+  shift 4
+  {
+    printf '[window]\nwidth = 800\nheight = 800\n'
+    printf 'static_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\n' "$statics" "$animated" "$squirrels"
+    local setting
+    for setting in "$@"; do printf '%s = %s\n' "${setting%%=*}" "${setting#*=}"; done
+  } > "$dir/assets/settings/window.ini"
+}
