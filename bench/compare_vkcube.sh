@@ -49,7 +49,7 @@ tree() {
   ln -s "$sources/assets/shaders" "$dir/assets/shaders"
   cp "$sources/assets/settings/camera_front.ini" "$sources/assets/settings/renderer_standard.ini" \
     "$dir/assets/settings/"
-  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
+  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 3600\n' \
     "$statics" "$animated" "$squirrels" > "$dir/assets/settings/window.ini"
   echo "$dir/henwarden"
 }

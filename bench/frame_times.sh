@@ -39,7 +39,7 @@ scene() {
   ln -s "$root/assets/shaders" "$tree/assets/shaders"
   cp assets/settings/camera_front.ini assets/settings/renderer_standard.ini "$tree/assets/settings/"
   # A long round: no round may end (and skip its frame's drawing) while we measure.
-  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 100000\n' \
+  printf '[window]\nwidth = 800\nheight = 800\nstatic_chickens = %s\nanimated_chickens = %s\nsquirrels = %s\ntime = 3600\n' \
     "$statics" "$animated" "$squirrels" > "$tree/assets/settings/window.ini"
   local cold warm
   mkdir -p "$tree/cache"
