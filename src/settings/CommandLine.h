@@ -16,7 +16,7 @@ struct CommandLineOptions {
     bool hasFrames = false;     // "--frames N"
     int frames = 60;            // frames to run before closing as ESC would; never negative
     bool hasFixedDt = false;    // "--fixed_dt S"
-    float fixedDt = 0.0f;       // seconds the game clock advances per frame, 0 to 1
+    float fixedDt = 0.0f;       // seconds the game clock advances per frame, 0 to 3600
     bool hasSeed = false;       // "--seed N"
     uint32_t seed = 0;          // seed of the spawn random generator
     bool hasInputFile = false;  // "--input FILE"

@@ -109,9 +109,9 @@ inline constexpr SettingRange kCameraRanges[] = {
 // keeps its default.
 inline constexpr SettingRange kCommandLineRanges[] = {
     SettingRange("--frames", 0, INT_MAX).wanting("a frame count (0 or more)"),
-    // The physics takes one step per frame: a step longer than a second lets a falling animal pass
-    // through the ground, and a longer round end is no test of anything.
-    SettingRange("--fixed_dt", 0, 1).wanting("a time step in seconds (0 to 1)"),
+    // A step as long as the longest round ends any round in its first frame; a longer one tests
+    // nothing more, and far beyond it the clock and the physics leave the range of a float.
+    SettingRange("--fixed_dt", 0, 3600).wanting("a time step in seconds (0 to 3600)"),
     SettingRange("--seed", 0, UINT32_MAX).wanting("an unsigned 32-bit seed"),
 };
 

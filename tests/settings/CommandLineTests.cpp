@@ -54,11 +54,11 @@ TEST(CommandLine, OptionsValuesAndRepeats)
              o.seed = 4294967295u;
              o.inputFile = "play.txt";
          }},
-        // The longest step the game takes is a second.
-        {{"--fixed_dt", "1"},
+        // The longest step the game takes is the longest round.
+        {{"--fixed_dt", "3600"},
          [](CommandLineOptions& o) {
              o.hasFixedDt = true;
-             o.fixedDt = 1.0f;
+             o.fixedDt = 3600.0f;
          }},
         {{"--frames", "0", "--fixed_dt", "0"},
          [](CommandLineOptions& o) {
@@ -98,7 +98,7 @@ TEST(CommandLine, MissingOrBadValuesAreIgnoredWithAWarning)
         {{"--fixed_dt", "-0.5"}, {"'--fixed_dt'", "'-0.5'"}},
         {{"--fixed_dt", "nan"}, {"'--fixed_dt'", "'nan'"}},
         {{"--fixed_dt", "1e60"}, {"'--fixed_dt'", "'1e60'"}},
-        {{"--fixed_dt", "1.5"}, {"'--fixed_dt'", "'1.5'", "(0 to 1)"}},
+        {{"--fixed_dt", "3600.5"}, {"'--fixed_dt'", "'3600.5'", "(0 to 3600)"}},
         {{"--fixed_dt", "inf"}, {"'--fixed_dt'", "'inf'"}},
         {{"--fixed_dt", "-inf"}, {"'--fixed_dt'", "'-inf'"}},
     };
