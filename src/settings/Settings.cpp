@@ -51,7 +51,7 @@ public:
 };
 
 // The three animal counts share one cap: each may have what the ones before it left, the warning
-// saying how many there may be in all.
+// saying how many there may be in all. A count the file leaves out is its default, checked alike.
 void keepTheCrowdStartable(WindowSettings& settings, const SettingsFile& file)
 {
     const WindowSettings defaults;
@@ -78,18 +78,18 @@ void keepTheCrowdStartable(WindowSettings& settings, const SettingsFile& file)
 void keepTheViewVolume(CameraSettings& settings, const SettingsSource& source)
 {
     const CameraSettings defaults;
-    const auto otherKey = [](const char* relation, float other) {
-        std::ostringstream meaning;
-        meaning << "a distance " << relation << " (" << other << ")";
-        return meaning.str();
+    const auto relativeTo = [](const char* relation, float other) {
+        std::ostringstream wanted;
+        wanted << "a distance " << relation << " (" << other << ")";
+        return wanted.str();
     };
-    const std::string beyondNear = otherKey("beyond near", settings.nearPlane);
+    const std::string beyondNear = relativeTo("beyond near", settings.nearPlane);
     const SettingRange farRow =
         SettingRange("far", settings.nearPlane, std::numeric_limits<float>::max()).above().orTheDefault().wanting(
             beyondNear);
     settings.farPlane = checkedSetting(source, farRow, settings.farPlane, defaults.farPlane);
     // A near plane at or past the default far one leaves nothing between them either.
-    const std::string beforeFar = otherKey("before far", settings.farPlane);
+    const std::string beforeFar = relativeTo("before far", settings.farPlane);
     const SettingRange nearRow =
         SettingRange("near", -std::numeric_limits<double>::infinity(), settings.farPlane).below().orTheDefault().wanting(
             beforeFar);
