@@ -49,7 +49,7 @@ wall_ms_output="$work/last-output.txt"
 tree() {
   local dir="$work/$1"
   make_game_tree "$dir" "$2" "$3"
-  write_window_ini "$dir" "$4" "$5" "$6" time=100000
+  write_window_ini "$dir" "$4" "$5" "$6" time=3600
   mkdir -p "$dir/cache"
   echo "$dir/$(basename "$2")"
 }

@@ -38,7 +38,7 @@ scene() {
   tree="$(mktemp -d /tmp/henwarden-bench.XXXXXX)"
   make_game_tree "$tree" "$build/henwarden"
   # A long round: no round may end (and skip its frame's drawing) while we measure.
-  write_window_ini "$tree" "$statics" "$animated" "$squirrels" time=100000
+  write_window_ini "$tree" "$statics" "$animated" "$squirrels" time=3600
   local cold warm
   mkdir -p "$tree/cache"
   cold=$(startup "$tree")

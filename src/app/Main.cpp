@@ -20,11 +20,15 @@
 #include "platform/MemoryTuning.h"
 #include "render/RenderToggles.h"
 #include "settings/CommandLine.h"
+#include "settings/SettingRanges.h"
 #include "settings/Settings.h"
 #include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
 
 namespace {
+
+static_assert(kSmallestWindowSide == static_cast<int>(kSmallestDrawableSide),
+              "a window the settings allow must be one the game draws on");
 
 // Automatic testing: the game clock under --fixed_dt and the input script under --input.
 FixedStepClock fixedClock;
@@ -62,7 +66,7 @@ int run(int argc, char** argv)
     CommandLineOptions options;
     parseCommandLine(options, argc, argv);
 
-    const WindowSettings windowSettings = loadWindowSettings();
+    WindowSettings windowSettings = loadWindowSettings();
     const CameraSettings cameraSettings =
         options.hasInitCamera ? loadCameraSettings(options.initCamera) : loadCameraSettings();
     const RendererSettings rendererSettings =
@@ -85,13 +89,16 @@ int run(int argc, char** argv)
 
     glfwSetErrorCallback(onGlfwError);
     VulkanBringUpOptions bringUpOptions;
-    bringUpOptions.width = windowSettings.width;
-    bringUpOptions.height = windowSettings.height;
     bringUpOptions.title = windowSettings.title;
     bringUpOptions.fullscreen = windowSettings.fullscreen;
     bringUpOptions.visible = !options.runHeadless;
     VulkanBringUp vulkan;
-    createVulkanBringUp(vulkan, bringUpOptions);
+    startVulkanBringUp(vulkan, bringUpOptions);
+    // The window's size is checked against the device before the window is made of it.
+    checkWindowSize(windowSettings, largestImageSide(vulkan.instance));
+    bringUpOptions.width = static_cast<int>(windowSettings.width);
+    bringUpOptions.height = static_cast<int>(windowSettings.height);
+    finishVulkanBringUp(vulkan, bringUpOptions);
     createDepthImage(vulkan);
     // Compiled shaders and the pipeline cache from earlier runs make the start shorter.
     tvrSetCacheFolder(userCacheFolder());

@@ -15,8 +15,6 @@ namespace {
 
 void createWindow(VulkanBringUp& bringUp, const VulkanBringUpOptions& options)
 {
-    if (glfwInit() != GLFW_TRUE) tvrFatalExit("Failed to init GLFW");
-
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
@@ -204,8 +202,37 @@ void createSwapchain(VulkanBringUp& bringUp, VkSwapchainKHR old)
 
 void createVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options)
 {
-    createWindow(bringUp, options);
+    startVulkanBringUp(bringUp, options);
+    finishVulkanBringUp(bringUp, options);
+}
+
+void startVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options)
+{
+    if (glfwInit() != GLFW_TRUE) tvrFatalExit("Failed to init GLFW");
+    bringUp.glfwStarted = true;
     createInstance(bringUp, options);
+}
+
+uint32_t largestImageSide(VkInstance instance)
+{
+    uint32_t count = 0;
+    tvrCheck(vkEnumeratePhysicalDevices(instance, &count, nullptr));
+    std::vector<VkPhysicalDevice> devices(count);
+    tvrCheck(vkEnumeratePhysicalDevices(instance, &count, devices.data()));
+    devices.resize(count);
+    // Which device is used is decided once the window's surface exists; any of them must fit.
+    uint32_t largest = UINT32_MAX;
+    for (VkPhysicalDevice device : devices) {
+        VkPhysicalDeviceProperties properties{};
+        vkGetPhysicalDeviceProperties(device, &properties);
+        largest = std::min(largest, properties.limits.maxImageDimension2D);
+    }
+    return largest;
+}
+
+void finishVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options)
+{
+    createWindow(bringUp, options);
     createSurface(bringUp);
     selectPhysicalDevice(bringUp);
     createDevice(bringUp);
@@ -289,16 +316,13 @@ void destroyVulkanBringUp(VulkanBringUp& bringUp)
         bringUp.device = VK_NULL_HANDLE;
         bringUp.queue = VK_NULL_HANDLE;
     }
-    if (bringUp.instance != VK_NULL_HANDLE) {
-        if (bringUp.surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(bringUp.instance, bringUp.surface, nullptr);
-        bringUp.surface = VK_NULL_HANDLE;
-        vkDestroyInstance(bringUp.instance, nullptr);
-        bringUp.instance = VK_NULL_HANDLE;
-        bringUp.physicalDevice = VK_NULL_HANDLE;
-    }
-    if (bringUp.window != nullptr) {
-        glfwDestroyWindow(bringUp.window);
-        bringUp.window = nullptr;
-        glfwTerminate();
-    }
+    if (bringUp.surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(bringUp.instance, bringUp.surface, nullptr);
+    bringUp.surface = VK_NULL_HANDLE;
+    if (bringUp.window != nullptr) glfwDestroyWindow(bringUp.window);
+    bringUp.window = nullptr;
+    if (bringUp.instance != VK_NULL_HANDLE) vkDestroyInstance(bringUp.instance, nullptr);
+    bringUp.instance = VK_NULL_HANDLE;
+    bringUp.physicalDevice = VK_NULL_HANDLE;
+    if (bringUp.glfwStarted) glfwTerminate();
+    bringUp.glfwStarted = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Bringing Vulkan up by hand for the framework: GLFW, the window, the instance (with the
-// validation layer when it is installed), the surface, the physical device and its queue family,
+// Bringing Vulkan up by hand for the framework: GLFW, the instance (with the validation layer
+// when it is installed), the window, the surface, the physical device and its queue family,
 // the device and its queue, the swapchain and the one depth image; and taking them down again.
 // The game's entry point and the GPU tests' context both use this one bring-up.
 //
@@ -33,8 +33,9 @@ struct VulkanBringUpOptions {
 };
 
 struct VulkanBringUp {
-    GLFWwindow* window = nullptr;
+    bool glfwStarted = false;  // glfwInit succeeded: glfwTerminate is due
     VkInstance instance = VK_NULL_HANDLE;
+    GLFWwindow* window = nullptr;
     bool validationLayer = false;  // the Khronos validation layer is enabled on the instance
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
@@ -55,10 +56,17 @@ struct VulkanBringUp {
 
 inline constexpr VkFormat kDepthFormat = VK_FORMAT_D32_SFLOAT;
 
-// GLFW, window, instance, surface, device and queue, then the swapchain at the size the surface
+// GLFW, instance, window, surface, device and queue, then the swapchain at the size the surface
 // reports (a full-screen window gets the screen's size, whatever the settings say). Call
 // glfwSetErrorCallback first if GLFW's own errors should be printed.
 void createVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options);
+// The same in two halves, for a caller that sizes its window by the device: GLFW and the
+// instance, then the window and everything made for it.
+void startVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options);
+void finishVulkanBringUp(VulkanBringUp& bringUp, const VulkanBringUpOptions& options);
+// The largest side of a 2D image that every device on the instance makes (UINT32_MAX without
+// devices): no swapchain image, and so no window drawn to, may be larger.
+uint32_t largestImageSide(VkInstance instance);
 
 // The swapchain extent for a surface: its current extent where it has one, else the window's
 // framebuffer size clamped to the surface's limits.
@@ -79,6 +87,6 @@ void destroyDepthImage(VulkanBringUp& bringUp);
 // shared depth image when `withDepth`.
 TvrSwapchainConfig makeSwapchainConfig(const VulkanBringUp& bringUp, const VkClearColorValue& clearColor,
                                        bool withDepth);
-// Swapchain, device, surface, instance, window, GLFW: the reverse of creation. The depth image and
+// Swapchain, device, surface, window, instance, GLFW: the reverse of creation. The depth image and
 // the framework must be gone already. Idempotent.
 void destroyVulkanBringUp(VulkanBringUp& bringUp);

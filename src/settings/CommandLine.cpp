@@ -1,9 +1,9 @@
 #include "settings/CommandLine.h"
 
+#include "settings/SettingRanges.h"
 #include "tavrin/Report.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -32,6 +32,20 @@ void warnBadValue(std::string_view option, std::string_view value, std::string_v
 {
     tvrReport(kPrefixWarning, "Command-line option '" + std::string(option) + "' expects " + std::string(expected) +
                                   ", got '" + std::string(value) + "'; ignored.");
+}
+
+// The option's number when it parses and lies in the option's row of kCommandLineRanges; else a
+// warning, and the option keeps its default.
+template <typename Number>
+std::optional<Number> checkedNumber(std::string_view option, std::string_view value)
+{
+    const SettingRange& row = rangeOf(kCommandLineRanges, option);
+    const auto number = parseNumber<Number>(value);
+    if (!number || !row.contains(static_cast<double>(*number))) {
+        warnBadValue(option, value, row.describe());
+        return std::nullopt;
+    }
+    return number;
 }
 
 }  // namespace
@@ -63,30 +77,20 @@ void parseCommandLine(CommandLineOptions& options, int argc, const char* const* 
             options.hasInitRenderer = true;
             options.initRenderer = value;
         } else if (takesValue("--frames")) {
-            const auto frames = parseNumber<int>(value);
-            if (!frames || *frames < 0) {
-                warnBadValue(argument, value, "a frame count (0 or more)");
-                continue;
+            if (const auto frames = checkedNumber<int>(argument, value)) {
+                options.hasFrames = true;
+                options.frames = *frames;
             }
-            options.hasFrames = true;
-            options.frames = *frames;
         } else if (takesValue("--fixed_dt")) {
-            // A negative or non-finite step would run the game clock backwards or poison it.
-            const auto dt = parseNumber<float>(value);
-            if (!dt || !std::isfinite(*dt) || *dt < 0.0f) {
-                warnBadValue(argument, value, "a time step in seconds (0 or more)");
-                continue;
+            if (const auto dt = checkedNumber<float>(argument, value)) {
+                options.hasFixedDt = true;
+                options.fixedDt = *dt;
             }
-            options.hasFixedDt = true;
-            options.fixedDt = *dt;
         } else if (takesValue("--seed")) {
-            const auto seed = parseNumber<uint32_t>(value);
-            if (!seed) {
-                warnBadValue(argument, value, "an unsigned 32-bit seed");
-                continue;
+            if (const auto seed = checkedNumber<uint32_t>(argument, value)) {
+                options.hasSeed = true;
+                options.seed = *seed;
             }
-            options.hasSeed = true;
-            options.seed = *seed;
         } else if (takesValue("--input")) {
             options.hasInputFile = true;
             options.inputFile = value;

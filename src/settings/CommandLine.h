@@ -16,7 +16,7 @@ struct CommandLineOptions {
     bool hasFrames = false;     // "--frames N"
     int frames = 60;            // frames to run before closing as ESC would; never negative
     bool hasFixedDt = false;    // "--fixed_dt S"
-    float fixedDt = 0.0f;       // seconds the game clock advances per frame; finite, not negative
+    float fixedDt = 0.0f;       // seconds the game clock advances per frame, 0 to 3600
     bool hasSeed = false;       // "--seed N"
     uint32_t seed = 0;          // seed of the spawn random generator
     bool hasInputFile = false;  // "--input FILE"
@@ -27,5 +27,6 @@ struct CommandLineOptions {
 
 // Fills options from argv[1..argc-1]. A value argument is itself looked at as an option in its
 // turn; a repeated option keeps the last value. A value option given last, or a number that
-// does not parse, is ignored with a WARNING line.
+// does not parse or lies outside its row of kCommandLineRanges (SettingRanges.h), is ignored
+// with a WARNING line.
 void parseCommandLine(CommandLineOptions& options, int argc, const char* const* argv);

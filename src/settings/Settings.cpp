@@ -1,16 +1,17 @@
 #include "settings/Settings.h"
 
 #include "settings/PathUtils.h"
+#include "settings/SettingRanges.h"
 
 #include <INIReader.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -27,99 +28,115 @@ std::string readablePath(const std::string& resolvedPath)
 // and reads back the defaults. Syntax errors stay silent: the valid lines are still used.
 class SettingsFile : public INIReader {
 public:
-    SettingsFile(const std::string& resolvedPath, const std::string& displayPath)
-        : INIReader(readablePath(resolvedPath))
+    SettingsFile(const std::string& resolvedPath, const std::string& displayPath, std::string title = {},
+                 std::span<const SettingRange> table = {})
+        : INIReader(readablePath(resolvedPath)), source{std::move(title), displayPath}, ranges(table)
     {
         if (ParseError() < 0)
             std::cout << "ERROR: Failed to load '" << displayPath << "'. Using default values instead." << std::endl;
     }
 
-    // inih reads a long; a value that does not fit an int is as unusable as text.
-    int getInt(const std::string& section, const std::string& key, int fallback) const
+    float checkedFloat(const std::string& section, const std::string& key, float fallback) const
     {
-        const long value = GetInteger(section, key, fallback);
-        return (value < INT_MIN || value > INT_MAX) ? fallback : static_cast<int>(value);
+        return checkedSetting(source, rangeOf(ranges, key), getFloat(section, key, fallback), fallback);
     }
 
     float getFloat(const std::string& section, const std::string& key, float fallback) const
     {
         return static_cast<float>(GetReal(section, key, fallback));
     }
+
+    SettingsSource source;                  // what the warnings call this file
+    std::span<const SettingRange> ranges;  // the rows of its numbers
 };
 
-// Out-of-range volumes are clamped; "nan" converts as a number but means nothing as a loudness.
-float clampVolume(float volume, float fallback)
+// The three animal counts share one cap: each may have what the ones before it left, the warning
+// saying how many there may be in all. A count the file leaves out is its default, checked alike.
+void keepTheCrowdStartable(WindowSettings& settings, const SettingsFile& file)
 {
-    if (std::isnan(volume)) return fallback;
-    return std::clamp(volume, 0.0f, 1.0f);
+    const WindowSettings defaults;
+    const std::pair<const char*, int WindowSettings::*> counts[] = {
+        {"static_chickens", &WindowSettings::staticChickens},
+        {"animated_chickens", &WindowSettings::animatedChickens},
+        {"squirrels", &WindowSettings::squirrels},
+    };
+    long left = kMostAnimals;
+    for (const auto& [key, field] : counts) {
+        std::ostringstream wanted;
+        wanted << "between 0 and " << left << " (" << kMostAnimals << " animals in all)";
+        const std::string text = wanted.str();
+        SettingRange row = rangeOf(kWindowRanges, key).wanting(text);
+        row.high = static_cast<double>(left);
+        const long value = file.GetInteger("window", key, defaults.*field);
+        settings.*field = static_cast<int>(checkedSetting<long>(file.source, row, value, defaults.*field));
+        left -= settings.*field;
+    }
 }
 
-// A camera value that gives no picture (an empty or inverted view volume, a NaN in the view)
-// falls back to its default, with one warning line naming the key.
-void replaceCameraValuesThatMakeNoPicture(CameraSettings& settings, const std::string& displayPath)
+// "far" is usable only beyond "near", and "near" only before "far": rows made from the other
+// key's value. A pair that leaves nothing between them falls back, one warning per key that does.
+void keepTheViewVolume(CameraSettings& settings, const SettingsSource& source)
 {
     const CameraSettings defaults;
-    const auto fallBack = [&](const char* key, float& value, float fallback, const std::string& why) {
-        std::cout << "WARNING: Camera setting '" << key << "' = " << value << " in '" << displayPath << "' " << why
-                  << "; using the default " << fallback << " instead." << std::endl;
-        value = fallback;
+    const auto relativeTo = [](const char* relation, float other) {
+        std::ostringstream wanted;
+        wanted << "a distance " << relation << " (" << other << ")";
+        return wanted.str();
     };
-    if (!(settings.fov > 0.0f && settings.fov < 180.0f))
-        fallBack("fov", settings.fov, defaults.fov, "is not between 0 and 180 degrees");
-    if (!(settings.nearPlane > 0.0f && std::isfinite(settings.nearPlane)))
-        fallBack("near", settings.nearPlane, defaults.nearPlane, "is not a positive distance");
-    if (!(settings.farPlane > settings.nearPlane && std::isfinite(settings.farPlane))) {
-        std::ostringstream why;
-        why << "is not a distance beyond near (" << settings.nearPlane << ")";
-        fallBack("far", settings.farPlane, defaults.farPlane, why.str());
-    }
+    const std::string beyondNear = relativeTo("beyond near", settings.nearPlane);
+    const SettingRange farRow =
+        SettingRange("far", settings.nearPlane, std::numeric_limits<float>::max()).above().orTheDefault().wanting(
+            beyondNear);
+    settings.farPlane = checkedSetting(source, farRow, settings.farPlane, defaults.farPlane);
     // A near plane at or past the default far one leaves nothing between them either.
-    if (!(settings.farPlane > settings.nearPlane)) {
-        std::ostringstream why;
-        why << "is not a distance before far (" << settings.farPlane << ")";
-        fallBack("near", settings.nearPlane, defaults.nearPlane, why.str());
-    }
-    if (!std::isfinite(settings.yaw)) fallBack("yaw", settings.yaw, defaults.yaw, "is not a finite angle");
-    if (!std::isfinite(settings.pitch)) fallBack("pitch", settings.pitch, defaults.pitch, "is not a finite angle");
-    // A mouse that turns nothing, or turns the view into NaN, makes the game unplayable.
-    if (!(settings.sensitivity > 0.0f && std::isfinite(settings.sensitivity)))
-        fallBack("sensitivity", settings.sensitivity, defaults.sensitivity,
-                 "is not a positive number of degrees per pixel");
+    const std::string beforeFar = relativeTo("before far", settings.farPlane);
+    const SettingRange nearRow =
+        SettingRange("near", -std::numeric_limits<double>::infinity(), settings.farPlane).below().orTheDefault().wanting(
+            beforeFar);
+    settings.nearPlane = checkedSetting(source, nearRow, settings.nearPlane, defaults.nearPlane);
 }
 
 }  // namespace
 
 WindowSettings loadWindowSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
 {
-    const SettingsFile file(resolvedPath, displayPath);
+    const SettingsFile file(resolvedPath, displayPath, "Window", kWindowRanges);
     const WindowSettings defaults;
     WindowSettings settings;
-    settings.width = file.getInt("window", "width", defaults.width);
-    settings.height = file.getInt("window", "height", defaults.height);
+    // The window's sides wait for the device (checkWindowSize).
+    settings.width = file.GetInteger("window", "width", defaults.width);
+    settings.height = file.GetInteger("window", "height", defaults.height);
     settings.fullscreen = file.GetBoolean("window", "fullscreen", defaults.fullscreen);
     settings.title = file.Get("window", "title", defaults.title);
-    settings.staticChickens = file.getInt("window", "static_chickens", defaults.staticChickens);
-    settings.animatedChickens = file.getInt("window", "animated_chickens", defaults.animatedChickens);
-    settings.squirrels = file.getInt("window", "squirrels", defaults.squirrels);
-    settings.time = file.getFloat("window", "time", defaults.time);
-    settings.volume = clampVolume(file.getFloat("window", "volume", defaults.volume), defaults.volume);
+    keepTheCrowdStartable(settings, file);
+    settings.time = file.checkedFloat("window", "time", defaults.time);
+    settings.volume = file.checkedFloat("window", "volume", defaults.volume);
     settings.hud = file.GetBoolean("window", "hud", defaults.hud);
     return settings;
 }
 
+void checkWindowSize(WindowSettings& settings, uint32_t largestImageSide, const std::string& displayPath)
+{
+    const WindowSettings defaults;
+    const SettingsSource source{"Window", displayPath};
+    settings.width = checkedSetting(source, windowSideRange("width", largestImageSide), settings.width, defaults.width);
+    settings.height =
+        checkedSetting(source, windowSideRange("height", largestImageSide), settings.height, defaults.height);
+}
+
 CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std::string& displayPath)
 {
-    const SettingsFile file(resolvedPath, displayPath);
+    const SettingsFile file(resolvedPath, displayPath, "Camera", kCameraRanges);
     const CameraSettings defaults;
     CameraSettings settings;
-    settings.fov = file.getFloat("camera", "fov", defaults.fov);
-    settings.nearPlane = file.getFloat("camera", "near", defaults.nearPlane);
+    settings.fov = file.checkedFloat("camera", "fov", defaults.fov);
+    settings.nearPlane = file.checkedFloat("camera", "near", defaults.nearPlane);
     settings.farPlane = file.getFloat("camera", "far", defaults.farPlane);
-    settings.yaw = file.getFloat("camera", "yaw", defaults.yaw);
-    settings.pitch = file.getFloat("camera", "pitch", defaults.pitch);
-    settings.sensitivity = file.getFloat("camera", "sensitivity", defaults.sensitivity);
+    keepTheViewVolume(settings, file.source);
+    settings.yaw = file.checkedFloat("camera", "yaw", defaults.yaw);
+    settings.pitch = file.checkedFloat("camera", "pitch", defaults.pitch);
+    settings.sensitivity = file.checkedFloat("camera", "sensitivity", defaults.sensitivity);
     settings.invertY = file.GetBoolean("camera", "invert_y", defaults.invertY);
-    replaceCameraValuesThatMakeNoPicture(settings, displayPath);
     return settings;
 }
 

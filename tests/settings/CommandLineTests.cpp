@@ -54,6 +54,12 @@ TEST(CommandLine, OptionsValuesAndRepeats)
              o.seed = 4294967295u;
              o.inputFile = "play.txt";
          }},
+        // The longest step the game takes is the longest round.
+        {{"--fixed_dt", "3600"},
+         [](CommandLineOptions& o) {
+             o.hasFixedDt = true;
+             o.fixedDt = 3600.0f;
+         }},
         {{"--frames", "0", "--fixed_dt", "0"},
          [](CommandLineOptions& o) {
              o.hasFrames = o.hasFixedDt = true;
@@ -92,6 +98,9 @@ TEST(CommandLine, MissingOrBadValuesAreIgnoredWithAWarning)
         {{"--fixed_dt", "-0.5"}, {"'--fixed_dt'", "'-0.5'"}},
         {{"--fixed_dt", "nan"}, {"'--fixed_dt'", "'nan'"}},
         {{"--fixed_dt", "1e60"}, {"'--fixed_dt'", "'1e60'"}},
+        {{"--fixed_dt", "3600.5"}, {"'--fixed_dt'", "'3600.5'", "(0 to 3600)"}},
+        {{"--fixed_dt", "inf"}, {"'--fixed_dt'", "'inf'"}},
+        {{"--fixed_dt", "-inf"}, {"'--fixed_dt'", "'-inf'"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.arguments[0]) + (c.arguments.size() > 1 ? std::string(" ") + c.arguments[1] : ""));

@@ -1,10 +1,14 @@
 #include "settings/Settings.h"
 
+#include "settings/SettingRanges.h"
+
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -59,18 +63,27 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
         {"[window]\nwidth = 0x400\n", with<WindowSettings>([](auto& s) { s.width = 1024; })},
         {"[window]\nwidth = 1024px\n", with<WindowSettings>([](auto& s) { s.width = 1024; })},
         {"[window]\nwidth = px\n", WindowSettings{}},
-        {"[window]\nwidth = 99999999999\n", WindowSettings{}},
+        // The window's sides are checked once the device is known (checkWindowSize).
+        {"[window]\nwidth = 70000\nheight = -5\n", with<WindowSettings>([](auto& s) {
+             s.width = 70000;
+             s.height = -5;
+         })},
         {"[window]\nfullscreen = YES\n", with<WindowSettings>([](auto& s) { s.fullscreen = true; })},
         {"[window]\nfullscreen = 2\n", WindowSettings{}},
         {"[Window]\nWidth = 1024\n", with<WindowSettings>([](auto& s) { s.width = 1024; })},
         {"[window]\ntime = 90.5\n", with<WindowSettings>([](auto& s) { s.time = 90.5f; })},
-        // The volume is clamped into [0, 1]; what is no number keeps the default.
-        {"[window]\nvolume = 0.25\n", with<WindowSettings>([](auto& s) { s.volume = 0.25f; })},
-        {"[window]\nvolume = 0\n", with<WindowSettings>([](auto& s) { s.volume = 0.0f; })},
-        {"[window]\nvolume = 3\n", with<WindowSettings>([](auto& s) { s.volume = 1.0f; })},
-        {"[window]\nvolume = -0.5\n", with<WindowSettings>([](auto& s) { s.volume = 0.0f; })},
-        {"[window]\nvolume = loud\n", WindowSettings{}},
-        {"[window]\nvolume = nan\n", WindowSettings{}},
+        // The ends of a range are usable; what is no number keeps the default without a word.
+        {"[window]\nvolume = 0\ntime = 3600\nsquirrels = 400\n", with<WindowSettings>([](auto& s) {
+             s.volume = 0.0f;
+             s.time = 3600.0f;
+             s.squirrels = 400;
+         })},
+        {"[window]\nvolume = 0.25\ntime = 0\nstatic_chickens = 0\n", with<WindowSettings>([](auto& s) {
+             s.volume = 0.25f;
+             s.time = 0.0f;
+             s.staticChickens = 0;
+         })},
+        {"[window]\nvolume = loud\nsquirrels = inf\nanimated_chickens = nan\n", WindowSettings{}},
         // A key in another section belongs to that section only.
         {"[camera]\nwidth = 1024\n", WindowSettings{}},
         // Bad lines are skipped silently; the lines around them still count.
@@ -88,13 +101,14 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
              s.squirrels = 0;
          })},
         {"", WindowSettings{}},
-        // The pitch is kept as written; only mouse input clamps it.
-        {"[camera]\nfov = 75\nnear = 0.5\nfar = 2.5e2\nyaw = -45\npitch = 100\n", with<CameraSettings>([](auto& s) {
+        {"[camera]\nfov = 75\nnear = 0.5\nfar = 2.5e2\nyaw = -360\npitch = 89\nsensitivity = 10\n",
+         with<CameraSettings>([](auto& s) {
              s.fov = 75.0f;
              s.nearPlane = 0.5f;
              s.farPlane = 250.0f;
-             s.yaw = -45.0f;
-             s.pitch = 100.0f;
+             s.yaw = -360.0f;
+             s.pitch = 89.0f;
+             s.sensitivity = 10.0f;
          })},
         {"[camera]\nfov = wide\nnear = 0.1\n", CameraSettings{}},
         {"[camera]\nsensitivity = 0.25\ninvert_y = yes\n", with<CameraSettings>([](auto& s) {
@@ -122,53 +136,116 @@ TEST(Settings, ValuesConvertOrFallBackToDefaults)
     }
 }
 
-TEST(Settings, CameraValuesThatMakeNoPictureFallBackToTheirDefaultsWithAWarning)
+TEST(Settings, NumbersOutsideTheirRangeAreReplacedWithOneWarningEach)
 {
-    const auto warning = [](const std::string& key, const std::string& value, const std::string& why,
-                            const std::string& fallback) {
-        return "WARNING: Camera setting '" + key + "' = " + value + " in 'cam.ini' " + why + "; using the default " +
-               fallback + " instead.\n";
+    // The window's numbers take the nearest usable value, the camera's their defaults (a NaN,
+    // which has no nearest value, always takes the default).
+    const auto warning = [](const std::string& title, const std::string& key, const std::string& value,
+                            const std::string& why, const std::string& used) {
+        return "WARNING: " + title + " setting '" + key + "' = " + value + " in 'x.ini' is not " + why + "; using " +
+               used + " instead.\n";
     };
-    const auto camera = [](auto change) {
-        CameraSettings settings;
-        change(settings);
-        return settings;
+    const auto window = [&](const std::string& key, const std::string& value, const std::string& why,
+                            const std::string& used) { return warning("Window", key, value, why, used); };
+    const auto camera = [&](const std::string& key, const std::string& value, const std::string& why,
+                            const std::string& fallback) {
+        return warning("Camera", key, value, why, "the default " + fallback);
     };
     struct Case {
         std::string ini;
-        CameraSettings expected;
+        AnySettings expected;
         std::string output;
     };
     const Case cases[] = {
-        {"fov = 0", CameraSettings{}, warning("fov", "0", "is not between 0 and 180 degrees", "60")},
-        {"fov = 180\nnear = 2", camera([](auto& s) { s.nearPlane = 2.0f; }),
-         warning("fov", "180", "is not between 0 and 180 degrees", "60")},
-        {"fov = nan", CameraSettings{}, warning("fov", "nan", "is not between 0 and 180 degrees", "60")},
-        {"near = 0", CameraSettings{}, warning("near", "0", "is not a positive distance", "0.1")},
-        {"near = -1\nfar = 50", camera([](auto& s) { s.farPlane = 50.0f; }),
-         warning("near", "-1", "is not a positive distance", "0.1")},
-        {"near = 5\nfar = 5", camera([](auto& s) { s.nearPlane = 5.0f; }),
-         warning("far", "5", "is not a distance beyond near (5)", "100")},
-        {"far = inf", CameraSettings{}, warning("far", "inf", "is not a distance beyond near (0.1)", "100")},
+        // The animals share one cap, in the order of the file's keys.
+        {"[window]\nstatic_chickens = -3\nanimated_chickens = 2000000000\nsquirrels = 99999999\n",
+         with<WindowSettings>([](auto& s) {
+             s.staticChickens = s.squirrels = 0;
+             s.animatedChickens = kMostAnimals;
+         }),
+         window("static_chickens", "-3", "between 0 and 500 (500 animals in all)", "0") +
+             window("animated_chickens", "2000000000", "between 0 and 500 (500 animals in all)", "500") +
+             window("squirrels", "99999999", "between 0 and 0 (500 animals in all)", "0")},
+        {"[window]\nstatic_chickens = 300\nanimated_chickens = 300\nsquirrels = 0\n", with<WindowSettings>([](auto& s) {
+             s.staticChickens = 300;
+             s.animatedChickens = 200;
+             s.squirrels = 0;
+         }),
+         window("animated_chickens", "300", "between 0 and 200 (500 animals in all)", "200")},
+        {"[window]\ntime = inf\nvolume = -inf\n", with<WindowSettings>([](auto& s) {
+             s.time = 3600.0f;
+             s.volume = 0.0f;
+         }),
+         window("time", "inf", "between 0 and 3600 seconds", "3600") + window("volume", "-inf", "between 0 and 1", "0")},
+        {"[window]\ntime = -1e30\nvolume = 7\n", with<WindowSettings>([](auto& s) {
+             s.time = 0.0f;
+             s.volume = 1.0f;
+         }),
+         window("time", "-1e+30", "between 0 and 3600 seconds", "0") + window("volume", "7", "between 0 and 1", "1")},
+        {"[window]\ntime = nan\nvolume = nan\n", WindowSettings{},
+         window("time", "nan", "between 0 and 3600 seconds", "the default 120") +
+             window("volume", "nan", "between 0 and 1", "the default 0.8")},
+        {"[camera]\nfov = 0", CameraSettings{}, camera("fov", "0", "between 0 and 180 degrees", "60")},
+        {"[camera]\nfov = 180\nnear = 2", with<CameraSettings>([](auto& s) { s.nearPlane = 2.0f; }),
+         camera("fov", "180", "between 0 and 180 degrees", "60")},
+        {"[camera]\nfov = nan", CameraSettings{}, camera("fov", "nan", "between 0 and 180 degrees", "60")},
+        {"[camera]\nnear = 0", CameraSettings{}, camera("near", "0", "a positive distance", "0.1")},
+        {"[camera]\nnear = -1\nfar = 50", with<CameraSettings>([](auto& s) { s.farPlane = 50.0f; }),
+         camera("near", "-1", "a positive distance", "0.1")},
+        {"[camera]\nnear = 5\nfar = 5", with<CameraSettings>([](auto& s) { s.nearPlane = 5.0f; }),
+         camera("far", "5", "a distance beyond near (5)", "100")},
+        {"[camera]\nfar = inf", CameraSettings{}, camera("far", "inf", "a distance beyond near (0.1)", "100")},
         // A near plane past the default far one: both fall back.
-        {"near = 500\nfar = 20", CameraSettings{},
-         warning("far", "20", "is not a distance beyond near (500)", "100") +
-             warning("near", "500", "is not a distance before far (100)", "0.1")},
-        {"yaw = inf\npitch = -nan", CameraSettings{},
-         warning("yaw", "inf", "is not a finite angle", "0") + warning("pitch", "-nan", "is not a finite angle", "0")},
-        {"sensitivity = 0", CameraSettings{},
-         warning("sensitivity", "0", "is not a positive number of degrees per pixel", "0.1")},
-        {"sensitivity = nan", CameraSettings{},
-         warning("sensitivity", "nan", "is not a positive number of degrees per pixel", "0.1")},
+        {"[camera]\nnear = 500\nfar = 20", CameraSettings{},
+         camera("far", "20", "a distance beyond near (500)", "100") +
+             camera("near", "500", "a distance before far (100)", "0.1")},
+        {"[camera]\nyaw = inf\npitch = -nan", CameraSettings{},
+         camera("yaw", "inf", "between -360 and 360 degrees", "0") +
+             camera("pitch", "-nan", "between -89 and 89 degrees", "0")},
+        {"[camera]\nyaw = 1e9\npitch = 90", CameraSettings{},
+         camera("yaw", "1e+09", "between -360 and 360 degrees", "0") +
+             camera("pitch", "90", "between -89 and 89 degrees", "0")},
+        {"[camera]\nsensitivity = 0", CameraSettings{},
+         camera("sensitivity", "0", "between 0 and 10 degrees per pixel", "0.1")},
+        {"[camera]\nsensitivity = 1e30", CameraSettings{},
+         camera("sensitivity", "1e+30", "between 0 and 10 degrees per pixel", "0.1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         TempTree tree;
-        const std::string path = tree.write("cam.ini", "[camera]\n" + c.ini + "\n").string();
+        const std::string path = tree.write("x.ini", c.ini + "\n").string();
         testing::internal::CaptureStdout();
-        const CameraSettings loaded = loadCameraSettingsFrom(path, "cam.ini");
+        const AnySettings loaded = c.expected.index() == 0 ? AnySettings(loadWindowSettingsFrom(path, "x.ini"))
+                                                           : AnySettings(loadCameraSettingsFrom(path, "x.ini"));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
         EXPECT_TRUE(loaded == c.expected) << describe(loaded);
+    }
+}
+
+TEST(Settings, WindowSidesRunFromTheSmallestDrawnToTheDevicesLargestImage)
+{
+    const auto warning = [](const std::string& key, const std::string& value, const std::string& used) {
+        return "WARNING: Window setting '" + key + "' = " + value +
+               " in 'assets/settings/window.ini' is not between 128 and 4096 pixels; using " + used + " instead.\n";
+    };
+    struct Case {
+        long width, height;
+        long usedWidth, usedHeight;
+        std::string output;
+    };
+    const Case cases[] = {
+        {128, 4096, 128, 4096, ""},
+        {-5, 0, 128, 128, warning("width", "-5", "128") + warning("height", "0", "128")},
+        {127, LONG_MAX, 128, 4096, warning("width", "127", "128") + warning("height", std::to_string(LONG_MAX), "4096")},
+    };
+    for (const Case& c : cases) {
+        WindowSettings settings;
+        settings.width = c.width;
+        settings.height = c.height;
+        testing::internal::CaptureStdout();
+        checkWindowSize(settings, 4096);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(c.usedWidth, c.usedHeight));
     }
 }
 
