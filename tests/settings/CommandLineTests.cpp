@@ -54,6 +54,11 @@ TEST(CommandLine, OptionsValuesAndRepeats)
              o.seed = 4294967295u;
              o.inputFile = "play.txt";
          }},
+        {{"--record", "session.txt", "--input", "session.txt"},
+         [](CommandLineOptions& o) {
+             o.hasRecordFile = o.hasInputFile = true;
+             o.recordFile = o.inputFile = "session.txt";
+         }},
         {{"--frames", "0", "--fixed_dt", "0"},
          [](CommandLineOptions& o) {
              o.hasFrames = o.hasFixedDt = true;
@@ -82,6 +87,7 @@ TEST(CommandLine, MissingOrBadValuesAreIgnoredWithAWarning)
         {{"--filename"}, {"'--filename'"}},
         {{"--run_headless", "--init_camera"}, {"'--init_camera'"}},
         {{"--input"}, {"'--input'"}},
+        {{"--record"}, {"'--record'"}},
         {{"--seed"}, {"'--seed'"}},
         {{"--frames", "abc"}, {"'--frames'", "'abc'"}},
         {{"--frames", "12x"}, {"'--frames'", "'12x'"}},
