@@ -1,12 +1,14 @@
 // Recordings in the scripted-input format: what the recorder writes reads back as the same input,
 // and a damaged recording loses only its damaged lines.
 #include "app/entry/Automation.h"
+#include "app/entry/LiveInputTap.h"
 #include "app/entry/Recording.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,19 @@ InputScript parse(const std::string& text)
     std::istringstream in(text);
     return parseInputScript(in);
 }
+
+// What the game's own callbacks received behind the tap, one word per event.
+std::vector<std::string> gameSaw;
+void gameKey(GLFWwindow*, int key, int, int action, int)
+{
+    gameSaw.push_back("key " + std::to_string(key) + " " + std::to_string(action));
+}
+void gameFocus(GLFWwindow*, int focused) { gameSaw.push_back("focus " + std::to_string(focused)); }
+void gameSize(GLFWwindow*, int width, int height)
+{
+    gameSaw.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+}
+void gameIconify(GLFWwindow*, int iconified) { gameSaw.push_back("iconify " + std::to_string(iconified)); }
 
 InputEvent makeEvent(InputEventKind kind)
 {
@@ -184,4 +199,73 @@ TEST(Recording, TheRecorderWritesARecordingTheParserReadsAndRefusesAnUnwritableP
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("WARNING"), std::string::npos) << printed;
     EXPECT_FALSE(unwritable.isOpen());
+}
+
+TEST(Recording, TheLiveTapPassesEveryEventOnAndNotesWhatAReplayNeeds)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";
+    ASSERT_EQ(glfwInit(), GLFW_TRUE);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(128, 128, "live tap", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    gameSaw.clear();
+    glfwSetKeyCallback(window, gameKey);
+    glfwSetWindowFocusCallback(window, gameFocus);
+    glfwSetWindowSizeCallback(window, gameSize);
+    glfwSetWindowIconifyCallback(window, gameIconify);
+    std::vector<std::string> noted;
+    setInputObserver([&noted](const InputEvent& event) { noted.push_back(formatInputEvent(3, event)); });
+    startLiveInputTap(window);
+
+    // What the window system would deliver, straight to whatever the window now calls.
+    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
+    glfwSetKeyCallback(window, key);
+    const GLFWwindowfocusfun focus = glfwSetWindowFocusCallback(window, nullptr);
+    glfwSetWindowFocusCallback(window, focus);
+    const GLFWwindowsizefun size = glfwSetWindowSizeCallback(window, nullptr);
+    glfwSetWindowSizeCallback(window, size);
+    const GLFWwindowiconifyfun iconify = glfwSetWindowIconifyCallback(window, nullptr);
+    glfwSetWindowIconifyCallback(window, iconify);
+    ASSERT_NE(key, &gameKey);
+    key(window, GLFW_KEY_W, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
+    key(window, GLFW_KEY_W, 0, GLFW_REPEAT, GLFW_MOD_SHIFT);
+    key(window, GLFW_KEY_W, 0, GLFW_RELEASE, 0);
+    focus(window, GLFW_FALSE);
+    iconify(window, GLFW_TRUE);
+    size(window, 0, 0);
+    iconify(window, GLFW_FALSE);
+    size(window, 640, 480);
+    // A replay's cursor starts at (0, 0): the first note moves it to where the live one is, the
+    // next notes nothing, as the cursor stands still.
+    noteLiveCursor(window);
+    noteLiveCursor(window);
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    std::vector<std::string> expected = {"3 down W shift", "3 up W",    "3 focus 0",
+                                         "3 iconify",      "3 restore", "3 resize 640 480"};
+    if (x != 0.0 || y != 0.0) {
+        InputEvent toCursor = makeEvent(InputEventKind::MouseMove);
+        toCursor.dx = x;
+        toCursor.dy = y;
+        expected.push_back(formatInputEvent(3, toCursor));
+    }
+    EXPECT_EQ(noted, expected);
+    EXPECT_EQ(gameSaw, (std::vector<std::string>{"key 87 1", "key 87 2", "key 87 0", "focus 0", "iconify 1", "size 0x0",
+                                                 "iconify 0", "size 640x480"}));
+
+    // The game installs another key callback (as a restart might): the tap goes back in front of it.
+    glfwSetKeyCallback(window, gameKey);
+    refreshLiveInputTap(window);
+    EXPECT_NE(glfwSetKeyCallback(window, key), &gameKey);
+
+    stopLiveInputTap(window);
+    setInputObserver({});
+    EXPECT_EQ(glfwSetKeyCallback(window, nullptr), &gameKey);
+    EXPECT_EQ(glfwSetWindowFocusCallback(window, nullptr), &gameFocus);
+    EXPECT_EQ(glfwSetWindowSizeCallback(window, nullptr), &gameSize);
+    EXPECT_EQ(glfwSetWindowIconifyCallback(window, nullptr), &gameIconify);
+    glfwDestroyWindow(window);
+    glfwTerminate();
 }
