@@ -11,6 +11,11 @@
 
 namespace fs = std::filesystem;
 
+// CMake names the project's version; a compile outside it (the Windows syntax check) has none.
+#ifndef HENWARDEN_VERSION
+#define HENWARDEN_VERSION "unknown"
+#endif
+
 namespace {
 
 struct Fnv1a {
