@@ -13,10 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Walking, a pick-up and a drop, a pause and its end, a resize and a restart, on the real clock:
-// its steps vary from frame to frame. Rounds last a second and a half (see the window settings
-// below): the first step holds the start-up, and with the frames that follow one runs out.
+// A restart, walking, a pick-up and a drop, a pause and its end and a resize, on the real clock:
+// its steps vary from frame to frame. Rounds last half a second (see the window settings below),
+// so after the restart one runs out however fast the frames come, and a slow machine runs out
+// many: each frame is then a round of its own.
 const char* const kSession = "0 mouse 900 250\n"  // towards the pen, looking down
+                             "3 down R\n"
+                             "4 up R\n"
                              "5 down W\n"
                              "40 up W\n"
                              "41 down E\n"
@@ -28,9 +31,7 @@ const char* const kSession = "0 mouse 900 250\n"  // towards the pen, looking do
                              "60 down P\n"
                              "61 up P\n"
                              "65 resize 288 216\n"
-                             "70 down R\n"
-                             "71 up R\n"
-                             "200 down ESC\n";
+                             "250 down ESC\n";
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -57,7 +58,7 @@ struct RecordingGame {
     RecordingGame()
     {
         tree.writeFile("assets/settings/window.ini", "[window]\nwidth = 320\nheight = 240\nstatic_chickens = 4\n"
-                                                     "animated_chickens = 1\nsquirrels = 1\ntime = 1.5\nhud = false\n");
+                                                     "animated_chickens = 1\nsquirrels = 1\ntime = 0.5\nhud = false\n");
     }
     ~RecordingGame()
     {
@@ -98,7 +99,7 @@ TEST(Recording, AReplayPrintsTheSameLinesAndEndsOnTheSamePicture)
 
     const std::string written = readTextFile(recording);
     EXPECT_NE(written.find("\nrecording version="), std::string::npos) << written.substr(0, 300);
-    EXPECT_NE(written.find("\n200 down ESC\n"), std::string::npos);
+    EXPECT_NE(written.find("\n250 down ESC\n"), std::string::npos);
     EXPECT_NE(written.find("\n65 resize 288 216\n"), std::string::npos);
 
     const GameRun replayed = game.run({"--input", recording.string(), "--filename", png.string()});
