@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once as built for playing,
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer (unit, GPU and end-to-end
-# tests alike), then the Windows build check and a bounded fuzzing run of the model loader.
+# tests alike), then the Windows build check and a bounded fuzzing run of the file readers.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
@@ -25,6 +25,7 @@ ctest --test-dir build-sanitize --output-on-failure -j2 -E '^(shader_|scripts\.|
 
 # The Windows code paths must keep compiling (compile-only, with the mingw-w64 cross compiler).
 bash scripts/check-windows-build.sh
-# The model loader's fuzzing target, for a bounded time from its seed corpus.
+# The fuzzing targets of the model loader, the scripted-input reader and the settings reader, each
+# for a bounded time from its seed corpus.
 bash scripts/run-fuzz.sh
 echo "All tests passed in $(($(date +%s) - started)) s."

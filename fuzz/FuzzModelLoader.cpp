@@ -13,47 +13,22 @@
 
 #include <glm/glm.hpp>
 
+#include "FuzzSupport.h"
 #include "model/ModelLoader.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Swallows the loader's report lines: printing thousands of them per second slows the fuzzer.
-struct NullBuffer : std::streambuf {
-    int overflow(int c) override { return c; }
-};
-
-fs::path& workFolder()
-{
-    static fs::path folder;
-    return folder;
-}
-
-void removeWorkFolder()
-{
-    std::error_code ignored;
-    if (!workFolder().empty()) fs::remove_all(workFolder(), ignored);
-}
+const fs::path& workFolder() { return fuzzsupport::scratchFolder(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (fs::temp_directory_path() / "henwarden-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    workFolder() = fs::absolute(pattern);
-    std::atexit(removeWorkFolder);
     // A neighbour the fuzzer may name as an external buffer or image: reading it is allowed.
     std::ofstream(workFolder() / "neighbour.bin", std::ios::binary) << std::string(36, '\0');
-    static NullBuffer sink;
-    if (std::getenv("HENWARDEN_FUZZ_VERBOSE") == nullptr) {
-        std::cout.rdbuf(&sink);
-        std::cerr.rdbuf(&sink);
-    }
+    fuzzsupport::silenceReportsUnlessVerbose();
     return 0;
 }
 

@@ -2,15 +2,19 @@
 // the game, the frame loop, and everything taken down again in reverse.
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/entry/Automation.h"
 #include "app/entry/FrameCapture.h"
 #include "app/entry/FrameStats.h"
+#include "app/entry/LiveInputTap.h"
+#include "app/entry/Recording.h"
 #include "app/entry/WindowEvents.h"
 #include "app/game/Game.h"
 #include "bringup/VulkanBringUp.h"
@@ -19,6 +23,7 @@
 #include "platform/Seams.h"
 #include "platform/MemoryTuning.h"
 #include "render/RenderToggles.h"
+#include "settings/AssetsFingerprint.h"
 #include "settings/CommandLine.h"
 #include "settings/SettingRanges.h"
 #include "settings/Settings.h"
@@ -33,6 +38,10 @@ static_assert(kSmallestWindowSide == static_cast<int>(kSmallestDrawableSide),
 // Automatic testing: the game clock under --fixed_dt and the input script under --input.
 FixedStepClock fixedClock;
 std::optional<InputPlayback> playback;
+// Recording (--record) and replaying a recording (--input): the clock both run on, moved by the
+// frame's step at the start of each frame, and the recorder.
+SteppedClock steppedClock;
+SessionRecorder recorder;
 
 constexpr VkClearColorValue kClearColor = {{0.14f, 0.4f, 0.37f, 1.0f}};
 
@@ -52,6 +61,42 @@ void printBanner()
         "  - Press F2 to toggle backface culling.",
     };
     for (const char* line : lines) std::cout << line << std::endl;
+}
+
+// A recording replaces what it recorded: the settings that change play, and says so once.
+void startReplay(const std::string& path, const InputScript& script, WindowSettings& settings)
+{
+    if (script.header) {
+        const RecordingHeader& header = *script.header;
+        settings.width = header.width.value_or(settings.width);
+        settings.height = header.height.value_or(settings.height);
+        settings.staticChickens = header.staticChickens.value_or(settings.staticChickens);
+        settings.animatedChickens = header.animatedChickens.value_or(settings.animatedChickens);
+        settings.squirrels = header.squirrels.value_or(settings.squirrels);
+        settings.time = header.roundTime.value_or(settings.time);
+        const std::string version = gameVersion();
+        const std::string assets = assetsFingerprint();
+        if (header.version != version || header.assets != assets)
+            tvrReport(kPrefixWarning, "The recording '" + path + "' was made with version " + header.version +
+                                          " and assets " + header.assets + ", this is version " + version +
+                                          " with assets " + assets + ": the replay may play differently");
+    }
+    tvrReport(kPrefixInfo, "Replaying '" + path + "': live input is ignored except ESC");
+}
+
+RecordingHeader recordingHeader(const WindowSettings& settings, uint32_t seed)
+{
+    RecordingHeader header;
+    header.version = gameVersion();
+    header.assets = assetsFingerprint();
+    header.seed = seed;
+    header.width = settings.width;
+    header.height = settings.height;
+    header.staticChickens = settings.staticChickens;
+    header.animatedChickens = settings.animatedChickens;
+    header.squirrels = settings.squirrels;
+    header.roundTime = settings.time;
+    return header;
 }
 
 void onGlfwError(int code, const char* description)
@@ -79,13 +124,29 @@ int run(int argc, char** argv)
     // Automatic testing: the seams are swapped before the game exists, so it never sees live values.
     std::optional<InputScript> inputScript;
     if (options.hasInputFile) inputScript = loadInputScript(options.inputFile);
+    const bool replaying = inputScript && inputScript->isRecording();
+    if (replaying) startReplay(options.inputFile, *inputScript, windowSettings);
+    // A recording's own steps drive the clock; a frame past its last one ends the replay.
+    StepPlayback replaySteps(replaying ? std::move(inputScript->steps) : std::vector<FrameStep>{});
+    const bool steppedTime = replaying || options.hasRecordFile;
     fixedClock = FixedStepClock{options.fixedDt, 0};
-    std::optional<seams::ScopedClockSource> fixedClockSource;
-    if (options.hasFixedDt) fixedClockSource.emplace([] { return fixedClock.now(); });
+    steppedClock = SteppedClock{};
+    std::optional<seams::ScopedClockSource> clockSource;
+    if (steppedTime)
+        clockSource.emplace([] { return steppedClock.now(); });
+    else if (options.hasFixedDt)
+        clockSource.emplace([] { return fixedClock.now(); });
+    // The seed a recording states wins; a recording without one draws its own, so it can state it.
+    std::optional<uint32_t> seed;
+    if (options.hasSeed) seed = options.seed;
+    if (replaying && inputScript->header && inputScript->header->seed) seed = inputScript->header->seed;
+    if (options.hasRecordFile && !seed) seed = std::random_device{}();
     std::optional<seams::ScopedSpawnSeed> fixedSpawnSeed;
-    if (options.hasSeed) fixedSpawnSeed.emplace(options.seed);
+    if (seed) fixedSpawnSeed.emplace(*seed);
     std::optional<int64_t> frameLimit;
-    if (options.runHeadless || options.hasFrames) frameLimit = options.frames;
+    if (options.hasFrames || (options.runHeadless && !replaying)) frameLimit = options.frames;
+    if (replaying && !options.hasFrames) frameLimit = replaySteps.frameCount();
+    if (options.hasRecordFile) recorder.open(options.recordFile, recordingHeader(windowSettings, *seed));
 
     glfwSetErrorCallback(onGlfwError);
     VulkanBringUpOptions bringUpOptions;
@@ -121,11 +182,18 @@ int run(int argc, char** argv)
     // Installed after assembly so that the game's key callback is the one scripted keys reach.
     if (inputScript) {
         playback.emplace(std::move(inputScript->events));
-        startScriptedInput(vulkan.window, *playback);
+        startScriptedInput(vulkan.window, *playback, replaying);
     }
 
     WindowEvents windowEvents;
     watchWindowEvents(vulkan.window, windowEvents);
+    // Every input the game receives passes the input seam; a recording writes down what passes.
+    // Scripted input passes it by itself, live input through the tap, which sits in front of the
+    // callbacks installed so far.
+    int64_t frame = 0;
+    const bool tapLiveInput = recorder.isOpen() && !playback;
+    if (recorder.isOpen()) setInputObserver([](const InputEvent& event) { recorder.note(event); });
+    if (tapLiveInput) startLiveInputTap(vulkan.window);
     // A new swapchain at the window's size, taken over by the framework and the game. False while
     // the window is too small to draw on.
     const auto renewSwapchain = [&] {
@@ -177,17 +245,30 @@ int run(int argc, char** argv)
     // one is gone, the memory of the reload's peak goes back to the system.
     size_t retiringPipelines = 0;
 
+    // The step into this frame on the stepped clock: a replay's own, else how far the clock the
+    // game would have read has moved (never backwards).
+    const auto nextTimeStep = [&] {
+        if (replaying) return replaySteps.stepInto(frame);
+        return std::max(0.0, (options.hasFixedDt ? fixedClock.now() : glfwGetTime()) - steppedClock.now());
+    };
+
     // Every loop iteration counts as a frame, also one in which the round ended and nothing was drawn.
-    int64_t frame = 0;
     bool lastIterationDrew = false;
     if (frameLimit && *frameLimit <= 0) glfwSetWindowShouldClose(vulkan.window, GLFW_TRUE);
     while (!glfwWindowShouldClose(vulkan.window)) {
         FrameTimes times;
         times.presentAndPoll = millisecondsOf([&] {
             fixedClock.advance();
+            if (steppedTime) {
+                const double dt = nextTimeStep();
+                steppedClock.step(dt);
+                recorder.beginFrame(frame, dt);
+            }
             if (playback) shieldLiveKeyEvents(vulkan.window);
+            if (tapLiveInput) refreshLiveInputTap(vulkan.window);
             glfwPollEvents();
             if (playback) applyScriptedInput(vulkan.window, frame);
+            if (tapLiveInput) noteLiveCursor(vulkan.window);
         });
         // A fatal error inside a key callback (a reload, the game's keys) waits until here.
         tvrRaiseFatalErrorFromCallbacks();
@@ -209,6 +290,7 @@ int run(int argc, char** argv)
         const size_t stillRetiring = tvrPendingPipelineDestructionCount();
         if (retiringPipelines > 0 && stillRetiring == 0) returnFreedMemoryToTheSystem();
         retiringPipelines = stillRetiring;
+        recorder.flushWhenDue();
 
         ++frame;
         // Closing as ESC does lets the game's own shutdown path run unchanged.
@@ -226,6 +308,10 @@ int run(int argc, char** argv)
 
     const bool captureFailed = options.hasFilename && !writeCapturedFramePng(capturedFrame, options.filename);
 
+    // The recording ends cleanly here, whatever the teardown does next.
+    recorder.close();
+    if (tapLiveInput) stopLiveInputTap(vulkan.window);
+    setInputObserver({});
     if (playback) {
         stopScriptedInput(vulkan.window);
         playback.reset();

@@ -94,6 +94,9 @@ void parseCommandLine(CommandLineOptions& options, int argc, const char* const* 
         } else if (takesValue("--input")) {
             options.hasInputFile = true;
             options.inputFile = value;
+        } else if (takesValue("--record")) {
+            options.hasRecordFile = true;
+            options.recordFile = value;
         }
     }
 }

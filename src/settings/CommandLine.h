@@ -20,7 +20,11 @@ struct CommandLineOptions {
     bool hasSeed = false;       // "--seed N"
     uint32_t seed = 0;          // seed of the spawn random generator
     bool hasInputFile = false;  // "--input FILE"
-    std::string inputFile;      // scripted keys and mouse motion per frame
+    std::string inputFile;      // scripted keys and mouse motion per frame, or a recording
+
+    // Recording the session.
+    bool hasRecordFile = false;  // "--record FILE"
+    std::string recordFile;      // every input and frame step, in the scripted-input format
 
     bool operator==(const CommandLineOptions&) const = default;
 };

@@ -60,6 +60,11 @@ TEST(CommandLine, OptionsValuesAndRepeats)
              o.hasFixedDt = true;
              o.fixedDt = 3600.0f;
          }},
+        {{"--record", "session.txt", "--input", "session.txt"},
+         [](CommandLineOptions& o) {
+             o.hasRecordFile = o.hasInputFile = true;
+             o.recordFile = o.inputFile = "session.txt";
+         }},
         {{"--frames", "0", "--fixed_dt", "0"},
          [](CommandLineOptions& o) {
              o.hasFrames = o.hasFixedDt = true;
@@ -88,6 +93,7 @@ TEST(CommandLine, MissingOrBadValuesAreIgnoredWithAWarning)
         {{"--filename"}, {"'--filename'"}},
         {{"--run_headless", "--init_camera"}, {"'--init_camera'"}},
         {{"--input"}, {"'--input'"}},
+        {{"--record"}, {"'--record'"}},
         {{"--seed"}, {"'--seed'"}},
         {{"--frames", "abc"}, {"'--frames'", "'abc'"}},
         {{"--frames", "12x"}, {"'--frames'", "'12x'"}},

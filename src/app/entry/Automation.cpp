@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -106,6 +108,60 @@ std::optional<std::string> parseEvent(const std::vector<std::string>& words, Inp
     return std::nullopt;
 }
 
+// Reads one key=value word of a recording's header into the header; on failure returns the reason.
+std::optional<std::string> parseHeaderField(const std::string& word, RecordingHeader& header)
+{
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos) return "header word '" + word + "' is not key=value";
+    const std::string key = word.substr(0, equals);
+    const std::string value = word.substr(equals + 1);
+    const auto wholeAtLeast = [&](std::optional<int>& field, int least) -> std::optional<std::string> {
+        int number = 0;
+        if (!parseWhole(value, number) || number < least)
+            return key + " '" + value + "' is not a whole number of at least " + std::to_string(least);
+        field = number;
+        return std::nullopt;
+    };
+    if (key == "version") {
+        header.version = value;
+    } else if (key == "assets") {
+        header.assets = value;
+    } else if (key == "seed") {
+        uint32_t seed = 0;
+        if (!parseWhole(value, seed)) return "seed '" + value + "' is not a whole number from 0 to 4294967295";
+        header.seed = seed;
+    } else if (key == "width") {
+        return wholeAtLeast(header.width, 1);
+    } else if (key == "height") {
+        return wholeAtLeast(header.height, 1);
+    } else if (key == "static_chickens") {
+        return wholeAtLeast(header.staticChickens, 0);
+    } else if (key == "animated_chickens") {
+        return wholeAtLeast(header.animatedChickens, 0);
+    } else if (key == "squirrels") {
+        return wholeAtLeast(header.squirrels, 0);
+    } else if (key == "round_time") {
+        float seconds = 0.0f;
+        if (!parseWhole(value, seconds) || !std::isfinite(seconds) || seconds <= 0.0f)
+            return "round_time '" + value + "' is not a positive number of seconds";
+        header.roundTime = seconds;
+    }
+    // Keys a later version adds are not this one's business.
+    return std::nullopt;
+}
+
+// Parses '<frame> dt <seconds>'; on failure returns the reason.
+std::optional<std::string> parseStep(const std::vector<std::string>& words, FrameStep& step)
+{
+    if (words.size() != 3) return "expected '<frame> dt <seconds>'";
+    if (!parseWhole(words[0], step.frame) || step.frame < 0)
+        return "frame '" + words[0] + "' is not a non-negative whole number";
+    // from_chars takes "nan" and "inf" as numbers; neither is a time step.
+    if (!parseWhole(words[2], step.seconds) || !std::isfinite(step.seconds) || step.seconds < 0.0)
+        return "time step '" + words[2] + "' is not a finite, non-negative number of seconds";
+    return std::nullopt;
+}
+
 // Scripted play state: one script per process, like the seams it feeds.
 InputPlayback* activePlayback = nullptr;
 // The window's own key callback chain that scripted key events are delivered to: normally the
@@ -114,8 +170,23 @@ GLFWkeyfun scriptedKeyTarget = nullptr;
 // Likewise for focus: the window's focus callback when the script started (the game's, or the
 // screen's in front of it), which scripted focus events go to instead of the live ones.
 GLFWwindowfocusfun scriptedFocusTarget = nullptr;
+// A replay lets the player leave with ESC; every other live key stays away from the game.
+bool liveEscapeAllowed = false;
+// Whoever watches the input seam (the recorder).
+InputObserver inputObserver;
 
-void ignoreLiveKeyEvent(GLFWwindow*, int, int, int, int) {}
+void ignoreLiveKeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    if (!liveEscapeAllowed || key != GLFW_KEY_ESCAPE || scriptedKeyTarget == nullptr) return;
+    if (action == GLFW_PRESS) {
+        InputEvent event;
+        event.kind = InputEventKind::KeyDown;
+        event.key = key;
+        event.mods = mods;
+        noteInput(event);
+    }
+    scriptedKeyTarget(window, key, scancode, action, mods);
+}
 void ignoreLiveFocusEvent(GLFWwindow*, int) {}
 
 }  // namespace
@@ -130,24 +201,98 @@ std::optional<int> inputKeyFromName(std::string_view name)
     return std::nullopt;
 }
 
+std::string inputKeyName(int key)
+{
+    for (const KeyName& entry : kKeyNames)
+        if (entry.key == key) return std::string(entry.name);
+    return std::to_string(key);
+}
+
+std::string inputModifierNames(int mods)
+{
+    std::string names;
+    if (mods & GLFW_MOD_SHIFT) names += " shift";
+    if (mods & GLFW_MOD_CONTROL) names += " ctrl";
+    if (mods & GLFW_MOD_ALT) names += " alt";
+    if (mods & GLFW_MOD_SUPER) names += " super";
+    return names;
+}
+
 InputScript parseInputScript(std::istream& in)
 {
     InputScript script;
     std::string line;
+    bool anyLineYet = false;
+    int64_t latestFrame = 0;  // in a recording, frames never go back
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        // A recording's last line without its line end is where a killed recorder stopped:
+        // whatever it says, it is not all it was going to say.
+        if (in.eof() && script.header) {
+            script.problems.push_back({lineNumber, "the recording ends in the middle of this line (cut off)"});
+            break;
+        }
         if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream wordStream(line);
         std::vector<std::string> words;
         for (std::string word; wordStream >> word;) words.push_back(word);
         if (words.empty()) continue;
+        const bool firstLine = !anyLineYet;
+        anyLineYet = true;
+
+        if (words[0] == "recording") {
+            if (!firstLine) {
+                script.problems.push_back({lineNumber, "a recording's header belongs on its first line"});
+                continue;
+            }
+            RecordingHeader& header = script.header.emplace();
+            for (size_t i = 1; i < words.size(); ++i)
+                if (std::optional<std::string> problem = parseHeaderField(words[i], header))
+                    script.problems.push_back({lineNumber, std::move(*problem), "value ignored"});
+            continue;
+        }
 
         InputEvent event;
-        if (std::optional<std::string> problem = parseEvent(words, event))
+        FrameStep step;
+        const bool isStep = words.size() >= 2 && words[1] == "dt";
+        std::optional<std::string> problem = isStep ? parseStep(words, step) : parseEvent(words, event);
+        const int64_t frame = isStep ? step.frame : event.frame;
+        // A hand-written script may list its frames in any order; a recording is written as it
+        // happens, so a frame that goes back means the file was damaged.
+        if (!problem && script.header && frame < latestFrame)
+            problem = "frame " + std::to_string(frame) + " comes after frame " + std::to_string(latestFrame) +
+                      " (frames out of order)";
+        if (!problem && isStep && !script.steps.empty() && script.steps.back().frame == frame)
+            problem = "frame " + std::to_string(frame) + " has a time step already";
+        if (problem) {
             script.problems.push_back({lineNumber, std::move(*problem)});
+            continue;
+        }
+        latestFrame = std::max(latestFrame, frame);
+        if (isStep)
+            script.steps.push_back(step);
         else
             script.events.push_back(event);
     }
     return script;
+}
+
+StepPlayback::StepPlayback(std::vector<FrameStep> frameSteps) : steps(std::move(frameSteps))
+{
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const FrameStep& a, const FrameStep& b) { return a.frame < b.frame; });
+}
+
+int64_t StepPlayback::frameCount() const
+{
+    if (steps.empty()) return 0;
+    const int64_t last = steps.back().frame;
+    return last < std::numeric_limits<int64_t>::max() ? last + 1 : last;
+}
+
+double StepPlayback::stepInto(int64_t frame)
+{
+    for (; next < steps.size() && steps[next].frame <= frame; ++next) current = steps[next].seconds;
+    return current;
 }
 
 InputScript loadInputScript(const std::string& path)
@@ -157,7 +302,7 @@ InputScript loadInputScript(const std::string& path)
     InputScript script = parseInputScript(file);
     for (const InputScriptProblem& problem : script.problems) {
         tvrReport(kPrefixWarning, "Input script '" + path + "', line " + std::to_string(problem.line) + ": " +
-                                      problem.text + "; line skipped");
+                                      problem.text + "; " + problem.consequence);
     }
     return script;
 }
@@ -174,6 +319,7 @@ void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const 
 {
     for (; next < events.size() && events[next].frame <= frame; ++next) {
         const InputEvent& event = events[next];
+        noteInput(event);
         switch (event.kind) {
         case InputEventKind::KeyDown:
             heldKeys.insert(event.key);
@@ -199,9 +345,17 @@ void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const 
     }
 }
 
-void startScriptedInput(GLFWwindow* window, InputPlayback& playback)
+void setInputObserver(InputObserver observer) { inputObserver = std::move(observer); }
+
+void noteInput(const InputEvent& event)
+{
+    if (inputObserver) inputObserver(event);
+}
+
+void startScriptedInput(GLFWwindow* window, InputPlayback& playback, bool liveEscape)
 {
     activePlayback = &playback;
+    liveEscapeAllowed = liveEscape;
     seams::setKeySource(
         [](GLFWwindow*, int key) { return activePlayback != nullptr && activePlayback->isKeyDown(key); });
     seams::setCursorSource([](GLFWwindow*, double& x, double& y) {
@@ -265,6 +419,7 @@ void stopScriptedInput(GLFWwindow* window)
     }
     scriptedKeyTarget = nullptr;
     scriptedFocusTarget = nullptr;
+    liveEscapeAllowed = false;
     activePlayback = nullptr;
     seams::setKeySource({});
     seams::setCursorSource({});

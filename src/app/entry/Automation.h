@@ -10,6 +10,8 @@
 //   <frame> iconify
 //   <frame> restore
 //   <frame> focus 0|1
+//   <frame> dt <seconds>          the frame's time step (recordings)
+//   recording key=value ...       a recording's header, its first line
 // Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 H P N T R E W A S D
 // SPACE LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
 #include <cstdint>
@@ -32,6 +34,14 @@ struct FixedStepClock {
     int64_t frames = 0;  // frames started so far
     void advance() { ++frames; }
     double now() const { return static_cast<double>(frames) * step; }
+};
+
+// The game clock of a recording and of its replay: it moves only at the start of a frame, by that
+// frame's step, so both runs add up the very same numbers in the same order and see the same time.
+struct SteppedClock {
+    double time = 0.0;  // seconds
+    void step(double dt) { time += dt; }
+    double now() const { return time; }
 };
 
 // ---- Scripted input --------------------------------------------------------------------------
@@ -61,16 +71,59 @@ struct InputEvent {
 struct InputScriptProblem {
     int line = 0;  // 1-based line number in the script
     std::string text;
+    std::string consequence = "line skipped";  // what the game does about it
+};
+
+// What a recording's header states: the build and assets it was made with, and everything that
+// makes two runs of the same input play differently. A field the header lacks stays empty.
+struct RecordingHeader {
+    std::string version;  // the game's version
+    std::string assets;   // fingerprint of the assets folder
+    std::optional<uint32_t> seed;
+    std::optional<int> width;  // window size, screen coordinates
+    std::optional<int> height;
+    std::optional<int> staticChickens;
+    std::optional<int> animatedChickens;
+    std::optional<int> squirrels;
+    std::optional<float> roundTime;  // seconds
+};
+
+struct FrameStep {
+    int64_t frame = 0;
+    double seconds = 0.0;
 };
 
 struct InputScript {
     std::vector<InputEvent> events;            // in file order
+    std::vector<FrameStep> steps;              // time steps, in file order
+    std::optional<RecordingHeader> header;     // present: the script is a recording
     std::vector<InputScriptProblem> problems;  // malformed lines, each skipped
+
+    // A recording replaces the clock and the seed; a hand-written script only the input.
+    bool isRecording() const { return header.has_value() || !steps.empty(); }
 };
 
 // GLFW key code for a script key name or number; nothing for an unknown name.
 std::optional<int> inputKeyFromName(std::string_view name);
+// The script's word for a key: its name where it has one, else its GLFW number.
+std::string inputKeyName(int key);
+// The script's words for a modifier mask, each preceded by a space ("" for none).
+std::string inputModifierNames(int mods);
 InputScript parseInputScript(std::istream& in);
+// Plays a recording's time steps back: a frame the file skips takes the step before it.
+class StepPlayback {
+public:
+    explicit StepPlayback(std::vector<FrameStep> steps);
+    // The step into `frame`; frames are asked for in increasing order.
+    double stepInto(int64_t frame);
+    // Frames the recording covers: its last step's frame + 1 (0 without steps).
+    int64_t frameCount() const;
+
+private:
+    std::vector<FrameStep> steps;
+    size_t next = 0;
+    double current = 0.0;
+};
 // Reads a script file and prints a WARNING line per malformed line; a missing file is fatal.
 InputScript loadInputScript(const std::string& path);
 
@@ -98,9 +151,19 @@ private:
     double y = 0.0;
 };
 
+// ---- The input seam ---------------------------------------------------------------------------
+
+// Every input the game receives, scripted or live, passes here once, on its way to the game; a
+// recorder watches it and stamps it with the frame it is in (an event's own frame field is the
+// script's, which live input has not got). Empty: nobody watches.
+using InputObserver = std::function<void(const InputEvent& event)>;
+void setInputObserver(InputObserver observer);
+void noteInput(const InputEvent& event);
+
 // Installs the key-state and cursor seams answering from the script and keeps live key and focus
-// events away from the game; the playback must outlive stopScriptedInput.
-void startScriptedInput(GLFWwindow* window, InputPlayback& playback);
+// events away from the game; the playback must outlive stopScriptedInput. With `liveEscape`, a
+// live ESC press still closes the window (a replay the player wants to leave).
+void startScriptedInput(GLFWwindow* window, InputPlayback& playback, bool liveEscape = false);
 // Call right before glfwPollEvents: re-shields the game's key callback if it was replaced.
 void shieldLiveKeyEvents(GLFWwindow* window);
 // Call right after glfwPollEvents: applies the frame's events, delivering key and focus events to
