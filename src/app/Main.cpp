@@ -21,6 +21,7 @@
 #include "render/RenderToggles.h"
 #include "settings/CommandLine.h"
 #include "settings/Settings.h"
+#include "settings/UserOptions.h"
 #include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
 
@@ -62,9 +63,14 @@ int run(int argc, char** argv)
     CommandLineOptions options;
     parseCommandLine(options, argc, argv);
 
-    const WindowSettings windowSettings = loadWindowSettings();
-    const CameraSettings cameraSettings =
+    WindowSettings windowSettings = loadWindowSettings();
+    CameraSettings cameraSettings =
         options.hasInitCamera ? loadCameraSettings(options.initCamera) : loadCameraSettings();
+    // The player's own choices go over the shipped files, which are never written.
+    const std::string optionsFolder = options.noUserOptions ? std::string() : userConfigFolder();
+    const UserOptions userOptions =
+        readUserOptions(userOptionsPath(optionsFolder), userOptionsFrom(windowSettings, cameraSettings));
+    applyUserOptions(userOptions, windowSettings, cameraSettings);
     const RendererSettings rendererSettings =
         options.hasInitRenderer ? loadRendererSettings(options.initRenderer) : loadRendererSettings();
     renderToggles.wireframeMode = rendererSettings.wireframe ? 1 : 0;
@@ -108,6 +114,8 @@ int run(int argc, char** argv)
     context.extent = vulkan.extent;
     context.windowSettings = windowSettings;
     context.cameraSettings = cameraSettings;
+    context.options = userOptions;
+    context.optionsFolder = optionsFolder;
     FrameStats stats = frameStatsFromEnvironment();
     stats.assemblyMs = millisecondsOf([&] { assembleGame(context); });
 

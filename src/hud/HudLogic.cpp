@@ -23,6 +23,7 @@ constexpr ControlRow kControls[] = {
     {"E", "pick up the animal in view, or drop the one carried"},
     {"R", "restart the round"},
     {"P", "pause and resume (losing the window's focus pauses too)"},
+    {"F11", "full screen on / off (the pause menu has it too)"},
     {"H", "help panel on / off"},
     {"ESC", "quit"},
     {"F1", "wireframe on / off"},

@@ -102,6 +102,8 @@ void createHud(HudResources& hud, const HudSetupContext& context)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    // The pause menu is worked with the arrow keys and ENTER, or a pad's d-pad and A, as well.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
     makeStyleColoursLinear(ImGui::GetStyle());
     unscaledStyle = ImGui::GetStyle();

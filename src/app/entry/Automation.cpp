@@ -37,6 +37,12 @@ constexpr KeyName kKeyNames[] = {
     {"SPACE", GLFW_KEY_SPACE},
     {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT},
     {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
+    {"F11", GLFW_KEY_F11},
+    {"UP", GLFW_KEY_UP},
+    {"DOWN", GLFW_KEY_DOWN},
+    {"LEFT", GLFW_KEY_LEFT},
+    {"RIGHT", GLFW_KEY_RIGHT},
+    {"ENTER", GLFW_KEY_ENTER},
 };
 
 template <typename T>

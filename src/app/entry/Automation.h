@@ -11,7 +11,7 @@
 //   <frame> restore
 //   <frame> focus 0|1
 // Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 H P N T R E W A S D
-// SPACE LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
+// SPACE LEFT_SHIFT RIGHT_SHIFT F11 UP DOWN LEFT RIGHT ENTER) or a GLFW key number.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>

@@ -20,6 +20,7 @@
 #include "app/game/GameSounds.h"
 #include "app/game/Input.h"
 #include "app/game/Pause.h"
+#include "app/game/PlayerOptions.h"
 #include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
 #include "model/ModelData.h"
@@ -83,6 +84,18 @@ void loadOrReport(ModelData& model, const char* path, std::vector<GeometryData>&
     if (!loadModel(model, path, meshes, textures)) tvrReport(kPrefixLog, "Model loading failed");
 }
 
+// The eye sits 0.7 below the top of the player's capsule (+y is down).
+void placeCameraAtEye()
+{
+    if (physicsEngine.controller) {
+        const glm::dvec3 foot = physicsEngine.controller->footPosition();
+        camera.position =
+            glm::vec3(static_cast<float>(foot.x), static_cast<float>(foot.y + 0.7), static_cast<float>(foot.z));
+    } else {
+        camera.position = glm::vec3(0.0f, 0.7f, 0.0f);
+    }
+}
+
 // Turns this frame's P, lost focus and Resume into a pause or a resume.
 void pauseOrResume()
 {
@@ -95,6 +108,8 @@ void pauseOrResume()
     case PauseChange::Resumed:
         glfwSetInputMode(game.context.window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
         pauseGameSounds(false);
+        // The menu closed: what the player chose in it lasts beyond this run.
+        savePlayerOptions();
         // The cursor moved freely meanwhile: its next reading is a new reference, not a turn.
         game.mouseLook.firstFrame = true;
         break;
@@ -213,6 +228,9 @@ void assembleGame(const GameContext& context)
     camera.sensitivity = cameraSettings.sensitivity;
     camera.invertY = cameraSettings.invertY;
     resizeGame(context.extent);
+    // A game that starts paused (no focus at start) draws before its first update: the picture
+    // behind the menu is still the player's view, not one from the ground's level.
+    placeCameraAtEye();
 
     // 11. Keys.
     installKeyCallbacks(context.window);
@@ -223,7 +241,10 @@ void assembleGame(const GameContext& context)
     // 13. Sound: the device, the sounds, the ambience and the animals' voices.
     startGameSounds(window.volume, game.staticInstances, game.animatedInstances);
 
-    // 14. The screen, made last. Without it (hud = false) the game plays as before.
+    // 14. The player's options as the game starts with them; the menu and F11 change them.
+    startPlayerOptions(context.window, context.options, context.optionsFolder, window.width, window.height);
+
+    // 15. The screen, made last. Without it (hud = false) the game plays as before.
     createGameScreen(game.screen, context);
 
     // (2.) Nothing has recorded with the pipelines yet; the first frame does.
@@ -235,6 +256,10 @@ bool updateGame()
     // 0. Paused: the clock runs on, but the round, the physics, the animation and the input rest.
     // The time spent so is left out of the next frame's dt and out of the game's time.
     pauseOrResume();
+    if (screenSwitches.fullScreenToggle) {
+        screenSwitches.fullScreenToggle = false;
+        toggleFullScreen();
+    }
     if (screenSwitches.paused) {
         holdGameClock();
         return false;
@@ -257,14 +282,8 @@ bool updateGame()
     // 3. Pick-up, carrying, the player, the squirrels and the simulation step.
     physicsEngine.update(dt, camera, input);
 
-    // 4. The eye sits 0.7 below the top of the player's capsule (+y is down).
-    if (physicsEngine.controller) {
-        const glm::dvec3 foot = physicsEngine.controller->footPosition();
-        camera.position =
-            glm::vec3(static_cast<float>(foot.x), static_cast<float>(foot.y + 0.7), static_cast<float>(foot.z));
-    } else {
-        camera.position = glm::vec3(0.0f, 0.7f, 0.0f);
-    }
+    // 4. The eye follows the player.
+    placeCameraAtEye();
 
     // 5.–6. The round.
     const RoundStepResult step =
@@ -319,6 +338,9 @@ void recordGame()
 void teardownGame()
 {
     SceneRenderResources& scene = game.scene;
+
+    // A game ended from the pause menu, or after an F11, keeps what the player chose.
+    savePlayerOptions();
 
     // 0. The screen, made last, goes first: ImGui's backends (which put back the callbacks they
     // replaced), its context and its descriptor pool. Then the sound, made before it.

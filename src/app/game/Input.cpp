@@ -32,6 +32,7 @@ void applyKeyToScreen(ScreenSwitches& screen, int key, int action)
     if (action != GLFW_PRESS) return;
     if (key == GLFW_KEY_H) screen.helpVisible = !screen.helpVisible;
     if (key == GLFW_KEY_P) screen.pauseRequests.toggle = true;
+    if (key == GLFW_KEY_F11) screen.fullScreenToggle = true;
 }
 
 void gameKeyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
