@@ -31,6 +31,14 @@ constexpr ControlRow kControls[] = {
     {"N", "normals view on / off"},
     {"T", "texture-coordinate view on / off"},
     {"F5 (on release, no modifier)", "recompile the GLSL shaders while the game runs"},
+    {"pad: left stick", "walk, as fast as the stick is pushed"},
+    {"pad: right stick", "look around"},
+    {"pad: A", "jump"},
+    {"pad: X", "pick up or drop"},
+    {"pad: LB or left stick pressed (held)", "sprint"},
+    {"pad: Start", "pause and resume (unplugging the pad pauses too)"},
+    {"pad: Back", "help panel on / off"},
+    {"pad: d-pad, A", "move through the pause menu and change its items"},
 };
 
 float textWidth(int characters, int fontMultiple)
@@ -88,10 +96,11 @@ float bannerAlpha(float secondsSinceEnd)
     return std::clamp((kBannerSeconds - secondsSinceEnd) / kBannerFadeSeconds, 0.0f, 1.0f);
 }
 
-const char* pickPrompt(bool carrying, bool animalInReach)
+const char* pickPrompt(bool carrying, bool animalInReach, bool pad)
 {
-    if (carrying) return "E: drop";
-    return animalInReach ? "E: pick up" : nullptr;
+    if (carrying) return pad ? "X: drop" : "E: drop";
+    if (!animalInReach) return nullptr;
+    return pad ? "X: pick up" : "E: pick up";
 }
 
 ScreenPointer pointTowards(const glm::mat4& viewProjection, const glm::vec3& world, glm::vec2 screen, float margin)

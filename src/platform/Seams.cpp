@@ -11,6 +11,7 @@ KeySource keySource;
 ClockSource clockSource;
 CursorSource cursorSource;
 std::optional<uint32_t> fixedSpawnSeed;
+PadSource padSource;
 }  // namespace
 
 bool isKeyDown(GLFWwindow* window, int key)
@@ -42,6 +43,26 @@ uint32_t spawnSeed()
     std::random_device device;
     return device();
 }
+
+PadReading padState()
+{
+    if (padSource) return padSource();
+    PadReading reading;
+    // The first pad that GLFW knows how to map plays; a joystick without a mapping is not read.
+    for (int id = GLFW_JOYSTICK_1; id <= GLFW_JOYSTICK_LAST; ++id) {
+        GLFWgamepadstate state;
+        if (!glfwJoystickIsGamepad(id) || !glfwGetGamepadState(id, &state)) continue;
+        reading.connected = true;
+        const char* name = glfwGetGamepadName(id);
+        reading.name = name != nullptr ? name : "";
+        for (int b = 0; b <= GLFW_GAMEPAD_BUTTON_LAST; ++b) reading.buttons[b] = state.buttons[b];
+        for (int a = 0; a <= GLFW_GAMEPAD_AXIS_LAST; ++a) reading.axes[a] = state.axes[a];
+        break;
+    }
+    return reading;
+}
+
+void setPadSource(PadSource source) { padSource = std::move(source); }
 
 void setKeySource(KeySource source) { keySource = std::move(source); }
 void setClockSource(ClockSource source) { clockSource = std::move(source); }

@@ -82,6 +82,8 @@ void replaceCameraValuesThatMakeNoPicture(CameraSettings& settings, const std::s
     if (!std::isfinite(settings.yaw)) fallBack("yaw", settings.yaw, defaults.yaw, "is not a finite angle");
     if (!std::isfinite(settings.pitch)) fallBack("pitch", settings.pitch, defaults.pitch, "is not a finite angle");
     // A mouse that turns nothing, or turns the view into NaN, makes the game unplayable.
+    if (!(settings.padLookSpeed > 0.0f && std::isfinite(settings.padLookSpeed)))
+        fallBack("pad_look_speed", settings.padLookSpeed, defaults.padLookSpeed, "is not a positive turning speed");
     if (!(settings.sensitivity > 0.0f && std::isfinite(settings.sensitivity)))
         fallBack("sensitivity", settings.sensitivity, defaults.sensitivity,
                  "is not a positive number of degrees per pixel");
@@ -119,6 +121,7 @@ CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std
     settings.pitch = file.getFloat("camera", "pitch", defaults.pitch);
     settings.sensitivity = file.getFloat("camera", "sensitivity", defaults.sensitivity);
     settings.invertY = file.GetBoolean("camera", "invert_y", defaults.invertY);
+    settings.padLookSpeed = file.getFloat("camera", "pad_look_speed", defaults.padLookSpeed);
     replaceCameraValuesThatMakeNoPicture(settings, displayPath);
     return settings;
 }

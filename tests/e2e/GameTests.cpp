@@ -382,6 +382,59 @@ TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
         << run.output;
 }
 
+// The same round with the game pad alone: the right stick turns at 62.5 degrees a second, so a
+// frame of 0.016 s at full deflection turns exactly one degree.
+TEST(ScriptedPlay, TheGamePadAloneWinsTheRound)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TestGame game("game-pad-win", Window{128, 128, 1, 0, 0, 120.0f});
+    game.tree.writeFile("assets/settings/camera_front.ini", std::string(kCameraIni) + "pad_look_speed = 62.5\n");
+    const std::string script = "0 pad connect\n"
+                               "1 pad axis RX 1\n"   // 90 frames: from +x to +z, towards the pen
+                               "91 pad axis RX 0\n"
+                               "91 pad axis RY 1\n"  // 25 frames: look down at the ground
+                               "116 pad axis RY 0\n"
+                               "116 pad axis LY -1\n"  // walk up to the chicken
+                               "135 pad axis LY 0\n"
+                               "137 pad down X\n"  // pick it up
+                               "138 pad up X\n"
+                               "141 pad axis RY -1\n"  // look ahead again
+                               "166 pad axis RY 0\n"
+                               "166 pad axis LY -1\n";  // through the gate
+    const GameRun run = game.play(240, 2887, script);
+
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(countLines(run.output, "*** You WIN! ***"), 1) << run.output;
+    EXPECT_NE(run.output.find("INFO:    Game pad connected: Scripted pad"), std::string::npos) << run.output;
+    EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
+}
+
+// A pad that reports nonsense turns nothing, and one unplugged while playing pauses the game.
+TEST(ScriptedPlay, ABrokenPadTurnsNothingAndUnpluggingOnePauses)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Window window{128, 128, 1, 0, 0, 120.0f};
+    window.hud = false;
+    TestGame game("game-pad-bad", window);
+    const GameRun still = game.play(40, 5, "", "still.png");
+    const GameRun broken = game.play(40, 5,
+                                     "0 pad connect\n5 pad axis RX nan\n5 pad axis RY 0.1\n5 pad axis LX 0.05\n"
+                                     "20 pad axis RX 0.1\n",
+                                     "broken.png");
+    ASSERT_EQ(broken.exitCode, 0) << broken.output;
+    EXPECT_LT(shareOfDifferentPixels(game.image("still.png"), game.image("broken.png"), 8), 0.01)
+        << "the view moved";
+
+    // Unplugged at frame 10: the round stands still from then on, so the count ten seconds in
+    // (frame 625) never comes.
+    const GameRun unplugged = game.play(700, 5, "0 pad connect\n10 pad disconnect\n");
+    ASSERT_EQ(unplugged.exitCode, 0) << unplugged.output;
+    EXPECT_NE(unplugged.output.find("INFO:    Game pad disconnected"), std::string::npos) << unplugged.output;
+    EXPECT_EQ(unplugged.output.find("You have 110 seconds left!"), std::string::npos)
+        << "the clock ran on while the pad was gone";
+}
+
 TEST(ScriptedPlay, JumpingAtTheBoundaryFenceEndsWhereRunningIntoItDoes)
 {
     SKIP_WITHOUT_DISPLAY();

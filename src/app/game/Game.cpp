@@ -19,6 +19,7 @@
 #include "app/game/GameScreen.h"
 #include "app/game/GameSounds.h"
 #include "app/game/Input.h"
+#include "app/game/PadInput.h"
 #include "app/game/Pause.h"
 #include "app/game/PlayerOptions.h"
 #include "app/game/RoundRules.h"
@@ -39,6 +40,9 @@
 
 namespace {
 
+// The longest frame the right stick turns the camera for, seconds.
+constexpr float kLongestLookStep = 0.1f;
+
 struct Game {
     GameContext context;
     SceneRenderResources scene;
@@ -53,6 +57,7 @@ struct Game {
     float frameDt = 0.0f;
     float frameTime = 0.0f;  // the game's time: the clock less the pauses
     GameScreen screen;       // only drawn: no rule reads it
+    PadTracker pad;
 };
 
 Game game;
@@ -94,6 +99,23 @@ void placeCameraAtEye()
     } else {
         camera.position = glm::vec3(0.0f, 0.7f, 0.0f);
     }
+}
+
+// The game pad, read once a frame whether paused or not: Start and Back work in the menu too, and
+// a pad unplugged while playing pauses as a lost focus does.
+PadFrame readPad()
+{
+    const seams::PadReading reading = seams::padState();
+    const PadFrame pad = game.pad.next(reading);
+    if (pad.connectedNow) tvrReport(kPrefixInfo, std::string("Game pad connected: ") + reading.name);
+    if (pad.disconnectedNow) {
+        tvrReport(kPrefixInfo, "Game pad disconnected");
+        screenSwitches.pauseRequests.focusLost = true;
+    }
+    if (pad.pausePressed) screenSwitches.pauseRequests.toggle = true;
+    if (pad.helpPressed) screenSwitches.helpVisible = !screenSwitches.helpVisible;
+    if (pad.used) screenSwitches.padInUse = true;
+    return pad;
 }
 
 // Turns this frame's P, lost focus and Resume into a pause or a resume.
@@ -255,6 +277,7 @@ bool updateGame()
 {
     // 0. Paused: the clock runs on, but the round, the physics, the animation and the input rest.
     // The time spent so is left out of the next frame's dt and out of the game's time.
+    const PadFrame pad = readPad();
     pauseOrResume();
     if (screenSwitches.fullScreenToggle) {
         screenSwitches.fullScreenToggle = false;
@@ -266,7 +289,15 @@ bool updateGame()
     }
 
     // The keys of this frame, read once: the physics update and the round rules see the same.
-    const InputSnapshot input = readInputSnapshot(game.context.window);
+    InputSnapshot input = readInputSnapshot(game.context.window);
+    if (input.forward || input.back || input.left || input.right || input.jump || input.pick || input.sprint)
+        screenSwitches.padInUse = false;
+    // The pad alongside the keys: its buttons as the keys they stand for, its stick as a walk.
+    input.jump = input.jump || pad.jump;
+    input.pick = input.pick || pad.pick;
+    input.sprint = input.sprint || pad.sprint;
+    input.stickRight = pad.walk.x;
+    input.stickForward = pad.walk.y;
 
     // 1. Mouse look.
     applyMouseLook(game.mouseLook, game.context.window);
@@ -276,6 +307,11 @@ bool updateGame()
     const float dt = now - game.previousTime;
     game.previousTime = now;
     game.frameDt = dt;
+    // The right stick turns by time; the first frame's dt holds the loading, which must not
+    // become a spin.
+    const glm::vec2 turn =
+        padLookTurn(pad.look, std::min(dt, kLongestLookStep), game.context.cameraSettings.padLookSpeed, camera.invertY);
+    camera.turn(turn.x, turn.y);
     game.frameTime = now - game.pausedTime;
     noteFrameOnScreen(game.screen, game.frameTime);
 

@@ -47,7 +47,8 @@ HudView makeHudView(const GameScreen& screen, const GameScreenFrame& frame)
         view.squirrels.emplace_back(p.x(), p.y(), p.z());
     }
     // A paused game takes no E, so it offers none.
-    if (!screenSwitches.paused) view.prompt = pickPrompt(physicsEngine.carriedActor != nullptr, screen.animalInReach);
+    if (!screenSwitches.paused)
+        view.prompt = pickPrompt(physicsEngine.carriedActor != nullptr, screen.animalInReach, screenSwitches.padInUse);
     return view;
 }
 

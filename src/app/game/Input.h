@@ -14,6 +14,7 @@ struct ScreenSwitches {
     bool paused = false;          // written by the update step only
     PauseRequests pauseRequests;  // since the update step last looked
     bool fullScreenToggle = false;  // F11 since the update step last looked
+    bool padInUse = false;          // the game pad was used last, not the keyboard or the mouse
 };
 extern ScreenSwitches screenSwitches;
 
