@@ -31,14 +31,10 @@ constexpr ControlRow kControls[] = {
     {"N", "normals view on / off"},
     {"T", "texture-coordinate view on / off"},
     {"F5 (on release, no modifier)", "recompile the GLSL shaders while the game runs"},
-    {"pad: left stick", "walk, as fast as the stick is pushed"},
-    {"pad: right stick", "look around"},
-    {"pad: A", "jump"},
-    {"pad: X", "pick up or drop"},
+    {"pad: left / right stick", "walk, as fast as the stick is pushed / look around"},
+    {"pad: A / X", "jump / pick up or drop"},
     {"pad: LB or left stick pressed (held)", "sprint"},
-    {"pad: Start", "pause and resume (unplugging the pad pauses too)"},
-    {"pad: Back", "help panel on / off"},
-    {"pad: d-pad, A", "move through the pause menu and change its items"},
+    {"pad: Start / Back", "pause and resume (unplugging the pad pauses too) / help panel on / off"},
 };
 
 float textWidth(int characters, int fontMultiple)
@@ -146,9 +142,9 @@ HudLayout layoutHud(float width, float height)
     layout.timeFont = u + 1;
     const int fitting = static_cast<int>(0.9f * width / textWidth(kLongestBannerTitle, 1));
     layout.bannerFont = std::clamp(fitting, 1, layout.timeFont);
-    // The help panel is about 80 characters wide and 28 lines high, its wrapped lines included.
+    // The help panel is about 80 characters wide and 33 lines high, its wrapped lines included.
     const int panelAcross = static_cast<int>(0.9f * width / textWidth(80, 1));
-    const int panelDown = static_cast<int>(0.9f * height / (28.0f * kFontPixels));
+    const int panelDown = static_cast<int>(0.9f * height / (33.0f * kFontPixels));
     layout.panelFont = std::clamp(std::min(panelAcross, panelDown), 1, kLargestFontMultiple);
 
     const float margin = 8.0f * s;
