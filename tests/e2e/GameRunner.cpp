@@ -45,6 +45,9 @@ GameTree::GameTree(const fs::path& binary, const std::string& name)
     fs::create_directories(rootDirectory / "assets" / "settings");
     for (const char* shared : {"models", "shaders", "sounds"})
         fs::create_directory_symlink(repositoryRoot() / "assets" / shared, rootDirectory / "assets" / shared);
+    // The HUD's typeface is put beside the binary by the build, not kept in the repository.
+    const fs::path fonts = binary.parent_path() / "assets" / "fonts";
+    if (fs::exists(fonts)) fs::create_directory_symlink(fonts, rootDirectory / "assets" / "fonts");
 }
 
 GameTree::~GameTree()
