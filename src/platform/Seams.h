@@ -41,6 +41,8 @@ void setClockSource(ClockSource source);
 void setCursorSource(CursorSource source);
 void setSpawnSeed(std::optional<uint32_t> seed);
 void setPadSource(PadSource source);
+// GLFW's joystick callback keeps the pad that plays: the first one plugged in, until unplugged.
+void watchPadConnections(bool watch);
 
 // The source in place now (empty: the GLFW default), so an override can put it back.
 KeySource keySourceInUse();

@@ -254,8 +254,9 @@ void assembleGame(const GameContext& context)
     // behind the menu is still the player's view, not one from the ground's level.
     placeCameraAtEye();
 
-    // 11. Keys.
+    // 11. Keys, and the game pads coming and going.
     installKeyCallbacks(context.window);
+    seams::watchPadConnections(true);
 
     // 12. (The shadow pass was recorded and started with the farm, in step 9.)
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
@@ -377,6 +378,7 @@ void teardownGame()
 
     // A game ended from the pause menu, or after an F11, keeps what the player chose.
     savePlayerOptions();
+    seams::watchPadConnections(false);
 
     // 0. The screen, made last, goes first: ImGui's backends (which put back the callbacks they
     // replaced), its context and its descriptor pool. Then the sound, made before it.
