@@ -22,7 +22,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libglfw3-dev libvulkan-dev glslang-dev glslang-tools spirv-tools
   libtinygltf-dev nlohmann-json3-dev libstb-dev libglm-dev libinih-dev
-  libbullet-dev libopenal-dev libimgui-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libbullet-dev libopenal-dev libimgui-dev fonts-dejavu-core googletest libgtest-dev libgmock-dev libbenchmark-dev
   mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   xvfb xauth x11-utils procps
   clang-14 libclang-rt-14-dev

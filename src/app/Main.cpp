@@ -27,6 +27,7 @@
 #include "settings/CommandLine.h"
 #include "settings/SettingRanges.h"
 #include "settings/Settings.h"
+#include "settings/UserOptions.h"
 #include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
 
@@ -112,8 +113,13 @@ int run(int argc, char** argv)
     parseCommandLine(options, argc, argv);
 
     WindowSettings windowSettings = loadWindowSettings();
-    const CameraSettings cameraSettings =
+    CameraSettings cameraSettings =
         options.hasInitCamera ? loadCameraSettings(options.initCamera) : loadCameraSettings();
+    // The player's own choices go over the shipped files, which are never written.
+    const std::string optionsFolder = options.noUserOptions ? std::string() : userConfigFolder();
+    const UserOptions userOptions =
+        readUserOptions(userOptionsPath(optionsFolder), userOptionsFrom(windowSettings, cameraSettings));
+    applyUserOptions(userOptions, windowSettings, cameraSettings);
     const RendererSettings rendererSettings =
         options.hasInitRenderer ? loadRendererSettings(options.initRenderer) : loadRendererSettings();
     renderToggles.wireframeMode = rendererSettings.wireframe ? 1 : 0;
@@ -176,6 +182,8 @@ int run(int argc, char** argv)
     context.extent = vulkan.extent;
     context.windowSettings = windowSettings;
     context.cameraSettings = cameraSettings;
+    context.options = userOptions;
+    context.optionsFolder = optionsFolder;
     FrameStats stats = frameStatsFromEnvironment();
     stats.assemblyMs = millisecondsOf([&] { assembleGame(context); });
 
@@ -268,7 +276,10 @@ int run(int argc, char** argv)
             if (tapLiveInput) refreshLiveInputTap(vulkan.window);
             glfwPollEvents();
             if (playback) applyScriptedInput(vulkan.window, frame);
-            if (tapLiveInput) noteLiveCursor(vulkan.window);
+            if (tapLiveInput) {
+                noteLiveCursor(vulkan.window);
+                noteLivePad();
+            }
         });
         // A fatal error inside a key callback (a reload, the game's keys) waits until here.
         tvrRaiseFatalErrorFromCallbacks();

@@ -3,7 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +262,12 @@ void AudioEngine::setListener(const glm::vec3& position, const glm::vec3& front,
     const ALfloat orientation[6] = {front.x, front.y, front.z, up.x, up.y, up.z};
     alListener3f(AL_POSITION, position.x, position.y, position.z);
     alListenerfv(AL_ORIENTATION, orientation);
+}
+
+void AudioEngine::setVolume(float volume)
+{
+    if (!state->running() || std::isnan(volume)) return;
+    alListenerf(AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void AudioEngine::setPaused(bool paused)

@@ -51,6 +51,8 @@ public:
 
     // The ear: position and facing in world coordinates. OpenAL's right is front × up.
     void setListener(const glm::vec3& position, const glm::vec3& front, const glm::vec3& up);
+    // The master volume (0..1) of a running engine; a device not opened at start stays closed.
+    void setVolume(float volume);
     // Pauses every voice and resumes exactly those voices again.
     void setPaused(bool paused);
     bool isPaused() const;

@@ -21,10 +21,12 @@ CustomCamera::CustomCamera(glm::vec3 eyePosition) : position(eyePosition)
     initialized = true;
 }
 
-void CustomCamera::applyMouseDelta(float dx, float dy)
+void CustomCamera::applyMouseDelta(float dx, float dy) { turn(dx * sensitivity, (invertY ? -dy : dy) * sensitivity); }
+
+void CustomCamera::turn(float yawDegrees, float pitchDegrees)
 {
-    yaw += dx * sensitivity;
-    pitch += (invertY ? -dy : dy) * sensitivity;
+    yaw += yawDegrees;
+    pitch += pitchDegrees;
     if (pitch > kPitchLimit)
         pitch = kPitchLimit;
     else if (pitch < -kPitchLimit)

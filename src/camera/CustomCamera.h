@@ -25,6 +25,8 @@ public:
 
     // Cursor movement in pixels since the last frame (x right, y down), `sensitivity` degrees per pixel.
     void applyMouseDelta(float dx, float dy);
+    // Turns by degrees: yaw to the right, pitch down (+y is down); the pitch stays within its limit.
+    void turn(float yawDegrees, float pitchDegrees);
     // front, right and up from yaw and pitch.
     void recomputeBasis();
     glm::mat4 viewMatrix() const;

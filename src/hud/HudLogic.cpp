@@ -23,6 +23,7 @@ constexpr ControlRow kControls[] = {
     {"E", "pick up the animal in view, or drop the one carried"},
     {"R", "restart the round"},
     {"P", "pause and resume (losing the window's focus pauses too)"},
+    {"F11", "full screen on / off (the pause menu has it too)"},
     {"H", "help panel on / off"},
     {"ESC", "quit"},
     {"F1", "wireframe on / off"},
@@ -30,6 +31,10 @@ constexpr ControlRow kControls[] = {
     {"N", "normals view on / off"},
     {"T", "texture-coordinate view on / off"},
     {"F5 (on release, no modifier)", "recompile the GLSL shaders while the game runs"},
+    {"pad: left / right stick", "walk, as fast as the stick is pushed / look around"},
+    {"pad: A / X", "jump / pick up or drop"},
+    {"pad: LB or left stick pressed (held)", "sprint"},
+    {"pad: Start / Back", "pause and resume (unplugging the pad pauses too) / help panel on / off"},
 };
 
 float textWidth(int characters, int fontMultiple)
@@ -87,10 +92,11 @@ float bannerAlpha(float secondsSinceEnd)
     return std::clamp((kBannerSeconds - secondsSinceEnd) / kBannerFadeSeconds, 0.0f, 1.0f);
 }
 
-const char* pickPrompt(bool carrying, bool animalInReach)
+const char* pickPrompt(bool carrying, bool animalInReach, bool pad)
 {
-    if (carrying) return "E: drop";
-    return animalInReach ? "E: pick up" : nullptr;
+    if (carrying) return pad ? "X: drop" : "E: drop";
+    if (!animalInReach) return nullptr;
+    return pad ? "X: pick up" : "E: pick up";
 }
 
 ScreenPointer pointTowards(const glm::mat4& viewProjection, const glm::vec3& world, glm::vec2 screen, float margin)
@@ -136,9 +142,9 @@ HudLayout layoutHud(float width, float height)
     layout.timeFont = u + 1;
     const int fitting = static_cast<int>(0.9f * width / textWidth(kLongestBannerTitle, 1));
     layout.bannerFont = std::clamp(fitting, 1, layout.timeFont);
-    // The help panel is about 80 characters wide and 28 lines high, its wrapped lines included.
+    // The help panel is about 80 characters wide and 33 lines high, its wrapped lines included.
     const int panelAcross = static_cast<int>(0.9f * width / textWidth(80, 1));
-    const int panelDown = static_cast<int>(0.9f * height / (28.0f * kFontPixels));
+    const int panelDown = static_cast<int>(0.9f * height / (33.0f * kFontPixels));
     layout.panelFont = std::clamp(std::min(panelAcross, panelDown), 1, kLargestFontMultiple);
 
     const float margin = 8.0f * s;

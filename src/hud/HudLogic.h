@@ -40,7 +40,8 @@ float bannerAlpha(float secondsSinceEnd);
 // ---- Pick-up prompt --------------------------------------------------------------------------
 
 // "E: drop" while carrying, "E: pick up" when the pick-up ray hits an animal, else nothing.
-const char* pickPrompt(bool carrying, bool animalInReach);
+// With `pad`, the pad's button (X) is named instead of the key (E): the device used last.
+const char* pickPrompt(bool carrying, bool animalInReach, bool pad = false);
 
 // ---- Pointing at a squirrel -------------------------------------------------------------------
 

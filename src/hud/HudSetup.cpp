@@ -7,14 +7,19 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 #include <tavrin/Report.h>
 #include <tavrin/Transfers.h>
 
 #include "hud/HudColours.h"
 #include "hud/HudLogic.h"
+#include "settings/PathUtils.h"
 
 namespace {
+
+// In the build's assets, where the build puts it (never in the repository).
+constexpr const char* kHudTypeface = "assets/fonts/DejaVuSans.ttf";
 
 // The Vulkan backend keeps this many sets of vertex and index buffers and takes them in turn.
 // The framework has one frame in flight and waits for it before the next is recorded, so two
@@ -32,22 +37,6 @@ void checkHudResult(VkResult result) { tvrCheck(result); }
 void makeStyleColoursLinear(ImGuiStyle& style)
 {
     for (ImVec4& colour : style.Colors) colour = linearColour(colour);
-}
-
-// Basic Latin only: the HUD prints nothing else, and every size is a copy of the whole range.
-void addFonts(ImGuiIO& io)
-{
-    static const ImWchar kBasicLatin[] = {0x0020, 0x007E, 0};
-    for (int multiple = 1; multiple <= kLargestFontMultiple; ++multiple) {
-        ImFontConfig config;
-        config.SizePixels = kFontPixels * static_cast<float>(multiple);
-        // The built-in font is drawn for whole pixels: no oversampling, snapped to the grid.
-        config.OversampleH = 1;
-        config.OversampleV = 1;
-        config.PixelSnapH = true;
-        config.GlyphRanges = kBasicLatin;
-        fonts[multiple - 1] = io.Fonts->AddFontDefault(&config);
-    }
 }
 
 bool uploadFonts(const HudSetupContext& context)
@@ -102,11 +91,13 @@ void createHud(HudResources& hud, const HudSetupContext& context)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    // The pause menu is worked with the arrow keys and ENTER, or a pad's d-pad and A, as well.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
     makeStyleColoursLinear(ImGui::GetStyle());
     unscaledStyle = ImGui::GetStyle();
     styledScale = 0;
-    addFonts(io);
+    addHudFonts(io);
 
     // 3. GLFW: after the game's callbacks, so ImGui's forward to them.
     hud.platformBackend = ImGui_ImplGlfw_InitForVulkan(context.window, true);
@@ -178,6 +169,31 @@ void recordHudFrame(VkCommandBuffer commandBuffer)
 {
     ImGui::Render();
     ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), commandBuffer);
+}
+
+// Basic Latin only: the HUD prints nothing else, and every size is a copy of the whole range.
+// Each size the layout may pick is rasterised at its own pixel size from the TrueType file, so
+// text is as sharp in a small window as at full screen; without the file, the built-in bitmap
+// font is scaled instead.
+void addHudFonts(ImGuiIO& io)
+{
+    static const ImWchar kBasicLatin[] = {0x0020, 0x007E, 0};
+    const std::string typeface = findAsset(kHudTypeface);
+    if (typeface.empty())
+        tvrReport(kPrefixWarning, std::string("HUD typeface '") + kHudTypeface + "' not found; using the built-in font");
+    for (int multiple = 1; multiple <= kLargestFontMultiple; ++multiple) {
+        ImFontConfig config;
+        config.SizePixels = kFontPixels * static_cast<float>(multiple);
+        // Drawn for whole pixels: no oversampling, snapped to the grid.
+        config.OversampleH = 1;
+        config.OversampleV = 1;
+        config.PixelSnapH = true;
+        config.GlyphRanges = kBasicLatin;
+        ImFont* font = nullptr;
+        if (!typeface.empty())
+            font = io.Fonts->AddFontFromFileTTF(typeface.c_str(), config.SizePixels, &config, kBasicLatin);
+        fonts[multiple - 1] = font != nullptr ? font : io.Fonts->AddFontDefault(&config);
+    }
 }
 
 ImFont* hudFont(int multiple)

@@ -11,6 +11,7 @@
 
 struct GLFWwindow;
 struct ImFont;
+struct ImGuiIO;
 
 struct HudSetupContext {
     GLFWwindow* window = nullptr;
@@ -42,5 +43,8 @@ void destroyHud(HudResources& hud);
 void beginHudFrame();
 void recordHudFrame(VkCommandBuffer commandBuffer);
 
-// The built-in pixel font at `multiple` x 13 pixels (1 to kLargestFontMultiple), made at set-up.
+// The HUD font at `multiple` x 13 pixels (1 to kLargestFontMultiple), made at set-up.
 ImFont* hudFont(int multiple);
+// Adds the HUD's sizes of its typeface to the context's atlas, which hudFont then hands out.
+// createHud calls it; on its own it needs only an ImGui context.
+void addHudFonts(ImGuiIO& io);

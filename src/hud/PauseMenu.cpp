@@ -2,13 +2,7 @@
 
 #include <imgui.h>
 
-namespace {
-// The slider's range; a settings file may hold a value outside it, which stays until moved.
-constexpr float kSlowestSensitivity = 0.02f;
-constexpr float kFastestSensitivity = 0.5f;
-}  // namespace
-
-PauseMenuChoice drawPauseMenu(PauseMenuValues& values)
+PauseMenuChoice drawPauseMenu(PauseMenuValues& values, const PauseMenuRanges& ranges)
 {
     PauseMenuChoice choice = PauseMenuChoice::None;
     const ImGuiIO& io = ImGui::GetIO();
@@ -22,8 +16,16 @@ PauseMenuChoice drawPauseMenu(PauseMenuValues& values)
         ImGui::Spacing();
         ImGui::TextUnformatted("Mouse sensitivity (degrees per pixel)");
         ImGui::SetNextItemWidth(width);
-        ImGui::SliderFloat("##sensitivity", &values.sensitivity, kSlowestSensitivity, kFastestSensitivity, "%.2f");
+        ImGui::SliderFloat("##sensitivity", &values.sensitivity, ranges.sensitivity.low, ranges.sensitivity.high,
+                           "%.2f");
         ImGui::Checkbox("Invert mouse Y", &values.invertY);
+        ImGui::TextUnformatted("Master volume");
+        ImGui::SetNextItemWidth(width);
+        ImGui::SliderFloat("##volume", &values.volume, ranges.volume.low, ranges.volume.high, "%.2f");
+        ImGui::TextUnformatted("Field of view (degrees)");
+        ImGui::SetNextItemWidth(width);
+        ImGui::SliderFloat("##fov", &values.fov, ranges.fov.low, ranges.fov.high, "%.0f");
+        ImGui::Checkbox("Full screen (F11)", &values.fullscreen);
         ImGui::Spacing();
         if (ImGui::Button("Quit (ESC)", ImVec2(width, 0.0f))) choice = PauseMenuChoice::Quit;
     }

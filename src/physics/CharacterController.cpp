@@ -150,6 +150,50 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// The walls standing inside the contact offset around the capsule: each contact's push (world
+// units) that would take the capsule back out to the offset.
+struct OffsetIntrusionCallback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe;
+    const btCollisionObject* self;
+    const btCollisionObject* ignored;
+    btScalar slopeLimit;
+    btVector3 push{0, 0, 0};  // the largest push along each axis, either way
+    btVector3 pull{0, 0, 0};
+
+    OffsetIntrusionCallback(const btCollisionObject* probe, const btCollisionObject* self,
+                            const btCollisionObject* ignored, btScalar slopeLimit)
+        : probe(probe), self(self), ignored(ignored), slopeLimit(slopeLimit)
+    {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        // Only the farm's fixed shapes: an animal walking into the player does not shove him.
+        if (object == self || object == ignored || object == probe || !object->isStaticObject()) return false;
+        if (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+        return ContactResultCallback::needsCollision(proxy);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        const btScalar depth = -point.getDistance();
+        if (depth <= 0.0f) return 0.0f;
+        // From the wall towards the capsule.
+        btVector3 normal = a->getCollisionObject() == probe ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        // Ground and walkable slopes are the vertical moves' business.
+        if (normal.dot(kUp) >= slopeLimit || normal.dot(kDown) >= slopeLimit) return 0.0f;
+        normal.setY(0.0f);
+        if (normal.length2() < 1e-8f) return 0.0f;
+        const btVector3 out = normal.normalized() * depth;
+        for (int axis = 0; axis < 3; ++axis) {
+            push[axis] = std::max(push[axis], out[axis]);
+            pull[axis] = std::min(pull[axis], out[axis]);
+        }
+        return 0.0f;
+    }
+};
+
 }  // namespace
 
 bool CharacterController::isValid(const CharacterControllerDesc& desc)
@@ -206,6 +250,23 @@ void CharacterController::setFootPosition(const glm::dvec3& foot)
 {
     const double offset = settings.height * 0.5 + settings.radius + settings.contactOffset;
     setPosition(foot + glm::dvec3(0.0, offset, 0.0));
+}
+
+void CharacterController::keepOutOfContactOffset()
+{
+    // The capsule grown by the contact offset touches exactly what stands inside the offset.
+    btCapsuleShape grown(settings.radius + settings.contactOffset, settings.height);
+    btCollisionObject probe;
+    probe.setCollisionShape(&grown);
+    for (int pass = 0; pass < 2; ++pass) {
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
+        OffsetIntrusionCallback callback(&probe, body.get(), ignoredObject, settings.slopeLimit);
+        world.contactTest(&probe, callback);
+        const btVector3 out = callback.push + callback.pull;
+        // A few hundredths at most: anything deeper is a wall the sweeps already keep us from.
+        if (out.length2() < 1e-10f || out.length() > settings.contactOffset * 2.0f) break;
+        centre += out;
+    }
 }
 
 void CharacterController::syncBody()
@@ -330,6 +391,10 @@ uint32_t CharacterController::move(const glm::vec3& displacement, float minDista
     const float fall = std::max(0.0f, displacement.y);
     const btVector3 side(displacement.x, 0.0f, displacement.z);
     const bool movesSideways = side.length2() > SIMD_EPSILON * SIMD_EPSILON;
+    // A slide that ends wedged between a wall and a post's edge can leave the capsule closer to the
+    // wall than the contact offset; every sweep from there starts touching and goes nowhere, so
+    // the player would stand still against the fence. Step back out to the offset first.
+    keepOutOfContactOffset();
     const btVector3 start = centre;
 
     // Nothing higher than a step above the ground under the start can be walked onto. The limit

@@ -77,5 +77,7 @@ private:
                    bool roundEdges, SideContacts& contacts) const;
     btScalar contactY(const btVector3& centreAtHit, const btVector3& normal) const;
     bool isWalkable(const btVector3& normal) const;
+    // Moves the capsule back out to the contact offset from walls it has come closer to.
+    void keepOutOfContactOffset();
     void syncBody();
 };

@@ -728,6 +728,7 @@ void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, const Input
 
     const glm::vec3 flatFront(camera.front.x, 0.0f, camera.front.z);
     glm::vec3 direction(0.0f);
+    float deflection = 1.0f;
     // Looking straight up or down leaves no heading to walk along.
     if (glm::dot(flatFront, flatFront) > 1e-12f && isFinite(flatFront)) {
         const glm::vec3 forward = glm::normalize(flatFront);
@@ -736,6 +737,11 @@ void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, const Input
         if (input.back) direction -= forward;
         if (input.right) direction += right;
         if (input.left) direction -= right;
+        // The pad's stick walks when no key does, as fast as it is pushed.
+        if (glm::dot(direction, direction) == 0.0f) {
+            direction = forward * input.stickForward + right * input.stickRight;
+            deflection = std::min(1.0f, glm::length(glm::vec2(input.stickRight, input.stickForward)));
+        }
     }
 
     if (jumpPressed) {
@@ -749,7 +755,7 @@ void PhysicsEngine::movePlayer(float dt, const CustomCamera& camera, const Input
     }
 
     if (glm::dot(direction, direction) > 0.0f) {
-        direction = glm::normalize(direction) * kWalkSpeed;
+        direction = glm::normalize(direction) * kWalkSpeed * deflection;
         if (input.sprint) {
             direction.x *= kSprintFactor;
             direction.z *= kSprintFactor;

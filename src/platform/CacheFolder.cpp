@@ -7,23 +7,50 @@ namespace {
 
 bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
+// The XDG rule: an absolute $XDG_..._HOME, else the given folder in the home folder.
+std::string xdgFolderFrom(const char* xdgHome, const char* home, const char* homeSubfolder)
+{
+    if (isSet(xdgHome) && std::filesystem::path(xdgHome).is_absolute())
+        return (std::filesystem::path(xdgHome) / "henwarden").string();
+    if (isSet(home)) return (std::filesystem::path(home) / homeSubfolder / "henwarden").string();
+    return {};
+}
+
+#ifdef _WIN32
+std::string windowsFolder(const char* variable, const char* name)
+{
+    const char* base = std::getenv(variable);
+    if (!isSet(base)) return {};
+    return (std::filesystem::path(base) / name).string();
+}
+#endif
+
 }  // namespace
 
 std::string userCacheFolderFrom(const char* xdgCacheHome, const char* home)
 {
-    if (isSet(xdgCacheHome) && std::filesystem::path(xdgCacheHome).is_absolute())
-        return (std::filesystem::path(xdgCacheHome) / "henwarden").string();
-    if (isSet(home)) return (std::filesystem::path(home) / ".cache" / "henwarden").string();
-    return {};
+    return xdgFolderFrom(xdgCacheHome, home, ".cache");
+}
+
+std::string userConfigFolderFrom(const char* xdgConfigHome, const char* home)
+{
+    return xdgFolderFrom(xdgConfigHome, home, ".config");
 }
 
 std::string userCacheFolder()
 {
 #ifdef _WIN32
-    const char* localAppData = std::getenv("LOCALAPPDATA");
-    if (!isSet(localAppData)) return {};
-    return (std::filesystem::path(localAppData) / "henwarden").string();
+    return windowsFolder("LOCALAPPDATA", "henwarden");
 #else
     return userCacheFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+#endif
+}
+
+std::string userConfigFolder()
+{
+#ifdef _WIN32
+    return windowsFolder("APPDATA", "Henwarden");
+#else
+    return userConfigFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 #endif
 }

@@ -13,6 +13,10 @@ struct InputSnapshot {
     bool jump = false;     // SPACE held; the physics world acts on the press
     bool pick = false;     // E held; the physics world acts on the press
     bool restart = false;  // R held; the round rules act on the press
+    // The game pad's left stick past its dead zone, 0..1 each way: walking at that share of the
+    // speed when no movement key is held.
+    float stickRight = 0.0f;
+    float stickForward = 0.0f;
 };
 
 // Reads every polled key through the key-state seam (seams::isKeyDown).

@@ -5,7 +5,8 @@
 //   - key state: by default glfwGetKey(window, key) == GLFW_PRESS;
 //   - the clock: by default glfwGetTime();
 //   - the cursor position: by default glfwGetCursorPos(window);
-//   - the spawn generator's seed: by default one value from std::random_device.
+//   - the spawn generator's seed: by default one value from std::random_device;
+//   - the game pad: by default the first connected joystick GLFW has a game pad mapping for.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,20 +16,35 @@ struct GLFWwindow;
 
 namespace seams {
 
+// One reading of the game pad on GLFW's standard layout (GLFW_GAMEPAD_BUTTON_*, _AXIS_*).
+struct PadReading {
+    bool connected = false;
+    const char* name = "";  // the device's name while connected
+    unsigned char buttons[15] = {};
+    float axes[6] = {};  // as the device reports them: may be out of range or NaN
+};
+
 bool isKeyDown(GLFWwindow* window, int key);
 double currentTime();
 void cursorPosition(GLFWwindow* window, double& x, double& y);
 uint32_t spawnSeed();
+PadReading padState();
+// The device itself, whatever source is in place: what a recorder notes before the game reads it.
+PadReading devicePadState();
 
 using KeySource = std::function<bool(GLFWwindow* window, int key)>;
 using ClockSource = std::function<double()>;
 using CursorSource = std::function<void(GLFWwindow* window, double& x, double& y)>;
+using PadSource = std::function<PadReading()>;
 
 // An empty function restores the GLFW default.
 void setKeySource(KeySource source);
 void setClockSource(ClockSource source);
 void setCursorSource(CursorSource source);
 void setSpawnSeed(std::optional<uint32_t> seed);
+void setPadSource(PadSource source);
+// GLFW's joystick callback keeps the pad that plays: the first one plugged in, until unplugged.
+void watchPadConnections(bool watch);
 
 // The source in place now (empty: the GLFW default), so an override can put it back.
 KeySource keySourceInUse();

@@ -67,6 +67,8 @@ void parseCommandLine(CommandLineOptions& options, int argc, const char* const* 
 
         if (argument == "--run_headless") {
             options.runHeadless = true;
+        } else if (argument == "--no_user_options") {
+            options.noUserOptions = true;
         } else if (takesValue("--filename")) {
             options.hasFilename = true;
             options.filename = value;

@@ -11,6 +11,7 @@ struct CommandLineOptions {
     std::string filename;          // PNG written from the last presented frame at shutdown
     std::string initCamera;        // camera settings file used instead of camera_front.ini
     std::string initRenderer;      // renderer settings file used instead of renderer_standard.ini
+    bool noUserOptions = false;    // "--no_user_options": the player's options.ini is neither read nor written
 
     // Automatic testing.
     bool hasFrames = false;     // "--frames N"

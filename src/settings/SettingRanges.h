@@ -104,6 +104,8 @@ inline constexpr SettingRange kCameraRanges[] = {
     SettingRange("pitch", -89, 89).orTheDefault().in("degrees"),
     // 0 turns nothing; past 10 degrees a pixel, a full turn is a 36-pixel flick of the mouse.
     SettingRange("sensitivity", 0, 10).above().orTheDefault().in("degrees per pixel"),
+    // The right stick at full deflection: 0 turns nothing; past 3600 a full turn takes a tenth of a second.
+    SettingRange("pad_look_speed", 0, 3600).above().orTheDefault().in("degrees per second"),
 };
 
 // The command line. A value outside its row is ignored like one that does not parse: the option

@@ -137,6 +137,7 @@ CameraSettings loadCameraSettingsFrom(const std::string& resolvedPath, const std
     settings.pitch = file.checkedFloat("camera", "pitch", defaults.pitch);
     settings.sensitivity = file.checkedFloat("camera", "sensitivity", defaults.sensitivity);
     settings.invertY = file.GetBoolean("camera", "invert_y", defaults.invertY);
+    settings.padLookSpeed = file.checkedFloat("camera", "pad_look_speed", defaults.padLookSpeed);
     return settings;
 }
 

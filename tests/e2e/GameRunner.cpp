@@ -45,6 +45,9 @@ GameTree::GameTree(const fs::path& binary, const std::string& name)
     fs::create_directories(rootDirectory / "assets" / "settings");
     for (const char* shared : {"models", "shaders", "sounds"})
         fs::create_directory_symlink(repositoryRoot() / "assets" / shared, rootDirectory / "assets" / shared);
+    // The HUD's typeface is put beside the binary by the build, not kept in the repository.
+    const fs::path fonts = binary.parent_path() / "assets" / "fonts";
+    if (fs::exists(fonts)) fs::create_directory_symlink(fonts, rootDirectory / "assets" / "fonts");
 }
 
 GameTree::~GameTree()
@@ -92,6 +95,11 @@ GameRun runGame(const fs::path& executable, const std::vector<std::string>& argu
         if (!replaced) environmentStorage.push_back(variable);
     }
     for (const auto& [name, value] : options.environment) environmentStorage.push_back(name + "=" + value);
+    // The player's options file is never the developer's: a run reads and writes a config folder
+    // of its own, empty at start, unless the test names one to carry options from run to run.
+    bool configNamed = false;
+    for (const auto& added : options.environment) configNamed = configNamed || added.first == "XDG_CONFIG_HOME";
+    if (!configNamed) environmentStorage.push_back("XDG_CONFIG_HOME=" + (outputFile.parent_path() / "config").string());
     std::vector<char*> envp;
     for (std::string& variable : environmentStorage) envp.push_back(variable.data());
     envp.push_back(nullptr);

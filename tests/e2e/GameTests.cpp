@@ -382,6 +382,59 @@ TEST(ScriptedPlay, CarryingTheOnlyChickenIntoThePenWinsTheRound)
         << run.output;
 }
 
+// The same round with the game pad alone: the right stick turns at 62.5 degrees a second, so a
+// frame of 0.016 s at full deflection turns exactly one degree.
+TEST(ScriptedPlay, TheGamePadAloneWinsTheRound)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TestGame game("game-pad-win", Window{128, 128, 1, 0, 0, 120.0f});
+    game.tree.writeFile("assets/settings/camera_front.ini", std::string(kCameraIni) + "pad_look_speed = 62.5\n");
+    const std::string script = "0 pad connect\n"
+                               "1 pad axis RX 1\n"   // 90 frames: from +x to +z, towards the pen
+                               "91 pad axis RX 0\n"
+                               "91 pad axis RY 1\n"  // 25 frames: look down at the ground
+                               "116 pad axis RY 0\n"
+                               "116 pad axis LY -1\n"  // walk up to the chicken
+                               "135 pad axis LY 0\n"
+                               "137 pad down X\n"  // pick it up
+                               "138 pad up X\n"
+                               "141 pad axis RY -1\n"  // look ahead again
+                               "166 pad axis RY 0\n"
+                               "166 pad axis LY -1\n";  // through the gate
+    const GameRun run = game.play(240, 2887, script);
+
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(countLines(run.output, "*** You WIN! ***"), 1) << run.output;
+    EXPECT_NE(run.output.find("INFO:    Game pad connected: Scripted pad"), std::string::npos) << run.output;
+    EXPECT_FALSE(hasValidationErrorOrWarning(run.output)) << run.output;
+}
+
+// A pad that reports nonsense turns nothing, and one unplugged while playing pauses the game.
+TEST(ScriptedPlay, ABrokenPadTurnsNothingAndUnpluggingOnePauses)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Window window{128, 128, 1, 0, 0, 120.0f};
+    window.hud = false;
+    TestGame game("game-pad-bad", window);
+    const GameRun still = game.play(40, 5, "", "still.png");
+    const GameRun broken = game.play(40, 5,
+                                     "0 pad connect\n5 pad axis RX nan\n5 pad axis RY 0.1\n5 pad axis LX 0.05\n"
+                                     "20 pad axis RX 0.1\n",
+                                     "broken.png");
+    ASSERT_EQ(broken.exitCode, 0) << broken.output;
+    EXPECT_LT(shareOfDifferentPixels(game.image("still.png"), game.image("broken.png"), 8), 0.01)
+        << "the view moved";
+
+    // Unplugged at frame 10: the round stands still from then on, so the count ten seconds in
+    // (frame 625) never comes.
+    const GameRun unplugged = game.play(700, 5, "0 pad connect\n10 pad disconnect\n");
+    ASSERT_EQ(unplugged.exitCode, 0) << unplugged.output;
+    EXPECT_NE(unplugged.output.find("INFO:    Game pad disconnected"), std::string::npos) << unplugged.output;
+    EXPECT_EQ(unplugged.output.find("You have 110 seconds left!"), std::string::npos)
+        << "the clock ran on while the pad was gone";
+}
+
 TEST(ScriptedPlay, JumpingAtTheBoundaryFenceEndsWhereRunningIntoItDoes)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -598,6 +651,109 @@ TEST(WindowChanges, AFullScreenWindowDrawsAtTheScreensSizeNotTheSettings)
     const RgbaImage frame = game.image("frame.png");
     EXPECT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(1280, 1024));
     EXPECT_LT(statsOf(frame).skyShare, 0.9) << "the farm is drawn across the whole screen";
+}
+
+TEST(WindowChanges, AGameStartedWithoutTheFocusShowsTheFarmFromThePlayersEye)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // Paused before its first update, the game still draws: the camera must already be at the
+    // player's eye, level, with the ground filling the lower half rather than seen edge-on.
+    Window window{128, 128};
+    window.hud = false;
+    TestGame game("unfocused-start", window);
+    const GameRun run = game.play(2, 1, "0 focus 0\n", "frame.png");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const RgbaImage frame = game.image("frame.png");
+    ASSERT_GT(frame.width, 0);
+    const ClearColour clear = clearColourAsStored();
+    const auto isSky = [&](const uint8_t* p) {
+        return std::abs(p[0] - clear.r) <= 2 && std::abs(p[1] - clear.g) <= 2 && std::abs(p[2] - clear.b) <= 2;
+    };
+    // Just below the horizon the sky shows past the world's edge; lower down only ground does.
+    EXPECT_LT(shareInRegion(frame, 0.0, 0.65, 1.0, 1.0, isSky), 0.02) << "sky below the horizon";
+    EXPECT_GT(shareInRegion(frame, 0.0, 0.0, 1.0, 0.4, isSky), 0.3) << "no sky above it either";
+}
+
+// The player's options: changed in the pause menu (arrow keys and SPACE) and with F11, kept in
+// the config folder the run was given, and there at the next start. The shipped files stay as
+// they were, and full screen goes on and off without a validation line.
+TEST(PlayerOptions, ChangedInTheMenuAndWithF11TheyAreThereAtTheNextStart)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TestGame game("player-options", Window{256, 256});
+    const fs::path config = game.scratch / "config";
+    const auto play = [&](int frames, const std::string& script, const std::string& capture) {
+        GameRunOptions options;
+        options.environment = validationLogEnvironment(game.scratch / "layer", game.scratch / "validation.log");
+        options.environment.emplace_back("XDG_CONFIG_HOME", config.string());
+        options.workingDirectory = game.scratch;
+        options.timeout = std::chrono::seconds(240);
+        return runGame(game.tree.executable(), game.arguments(frames, 1, script, capture), options);
+    };
+    const auto shipped = [&] {
+        std::string all;
+        for (const char* name : {"window.ini", "camera_front.ini", "renderer_standard.ini"})
+            all += readTextFile(game.tree.root() / "assets/settings" / name);
+        return all;
+    };
+    const std::string shippedBefore = shipped();
+
+    // Paused, down twice to "Invert mouse Y", ticked, resumed; then full screen with F11, which
+    // the end of the game keeps.
+    const GameRun first = play(40,
+                               "5 down P\n6 up P\n10 down DOWN\n11 up DOWN\n14 down DOWN\n15 up DOWN\n"
+                               "18 down SPACE\n19 up SPACE\n24 down P\n25 up P\n"
+                               "30 down F11\n31 up F11\n",
+                               "first.png");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string written = readTextFile(config / "henwarden/options.ini");
+    EXPECT_NE(written.find("invert_y = true"), std::string::npos) << written;
+    EXPECT_NE(written.find("fullscreen = true"), std::string::npos) << written;
+    EXPECT_EQ(game.image("first.png").width, 1280) << "F11 made the window full screen";
+
+    // The second run starts full screen; F11 takes it back to the window's size.
+    const GameRun second = play(20, "10 down F11\n11 up F11\n", "second.png");
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const RgbaImage windowed = game.image("second.png");
+    EXPECT_EQ(std::make_pair(windowed.width, windowed.height), std::make_pair(256, 256));
+    EXPECT_NE(readTextFile(config / "henwarden/options.ini").find("fullscreen = false"), std::string::npos);
+
+    for (const GameRun* run : {&first, &second}) EXPECT_FALSE(hasValidationErrorOrWarning(run->output)) << run->output;
+    EXPECT_EQ(readTextFile(game.scratch / "validation.log"), "");
+    EXPECT_EQ(shipped(), shippedBefore);
+}
+
+TEST(PlayerOptions, ADamagedFileAndAnUnwritableFolderWarnAndTheGamePlaysOn)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TestGame game("player-options-bad", Window{128, 128});
+    // A damaged file: two bad values, each named once, the rest of the file still used.
+    const fs::path config = game.scratch / "config";
+    fs::create_directories(config / "henwarden");
+    std::ofstream(config / "henwarden/options.ini") << "[options]\nfov = wide\nvolume = 7\ninvert_y = true\n";
+    GameRunOptions options;
+    options.environment.emplace_back("XDG_CONFIG_HOME", config.string());
+    options.workingDirectory = game.scratch;
+    const GameRun damaged = runGame(game.tree.executable(), game.arguments(5, 1), options);
+    ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
+    EXPECT_EQ(countLines(damaged.output, "You have 120 seconds left!"), 1) << damaged.output;
+    EXPECT_NE(damaged.output.find("WARNING: Option 'fov' = 'wide'"), std::string::npos) << damaged.output;
+    EXPECT_NE(damaged.output.find("WARNING: Option 'volume' = 7"), std::string::npos) << damaged.output;
+
+    // A config "folder" that is a file: one WARNING when the options are saved, and the round
+    // goes on to its last frame.
+    std::ofstream(game.scratch / "blocked") << "a file, not a folder";
+    options.environment = {{"XDG_CONFIG_HOME", (game.scratch / "blocked").string()}};
+    const GameRun blocked =
+        runGame(game.tree.executable(), game.arguments(30, 1, "5 down F11\n6 up F11\n", "blocked.png"), options);
+    ASSERT_EQ(blocked.exitCode, 0) << blocked.output;
+    EXPECT_EQ(lineIndex(blocked.output, "WARNING: Could not save the options") != std::string::npos, true)
+        << blocked.output;
+    int warnings = 0;
+    std::istringstream lines(blocked.output);
+    for (std::string line; std::getline(lines, line);) warnings += line.rfind("WARNING: Could not save", 0) == 0;
+    EXPECT_EQ(warnings, 1) << blocked.output;
+    EXPECT_GT(game.image("blocked.png").width, 0);
 }
 
 TEST(WindowChanges, ResizedMinimisedAndRestoredTheGameGoesOnAtTheNewSize)

@@ -97,6 +97,10 @@ TEST(HudText, BannerAndPromptWording)
     // While carrying, E drops whatever the ray would find.
     EXPECT_STREQ(pickPrompt(true, false), "E: drop");
     EXPECT_STREQ(pickPrompt(true, true), "E: drop");
+    // The pad's button when the pad was used last.
+    EXPECT_EQ(pickPrompt(false, false, true), nullptr);
+    EXPECT_STREQ(pickPrompt(false, true, true), "X: pick up");
+    EXPECT_STREQ(pickPrompt(true, true, true), "X: drop");
 }
 
 // The camera's own projection at the eye (0, 0, 0), looking along +x: its right is +z, and the

@@ -77,6 +77,60 @@ TEST_F(FarmFence, NoRunOrJumpAtTheBoundaryLeavesThePlayArea)
                 }
 }
 
+// Walking or sprinting into the boundary at a slant slides the player along it, as along the
+// pen's fence: never a second without progress along it, until the corner ahead stops the slide.
+TEST_F(FarmFence, WalkingIntoTheBoundaryAtASlantSlidesAlongItUntilACorner)
+{
+    struct Side {
+        const char* name;
+        glm::dvec2 outwards;  // world x, z
+    };
+    const Side sides[] = {{"+x", {1, 0}}, {"+z", {0, 1}}, {"-x", {-1, 0}}, {"-z", {0, -1}}};
+    // Where the slide starts along the side (the corners are at +-70): between posts, at a post,
+    // and close enough to the corner ahead to reach it within the run.
+    const double places[] = {-35.0, 0.0, 21.0, 55.0};
+    // The capsule's centre stops its radius and contact offset short of the side's rail and of
+    // the corner's crossing rail.
+    constexpr double kCornerReach = kBoundaryRailFace - 0.35;
+    for (const Side& side : sides)
+        for (double place : places)
+            for (double angle = 10.0; angle <= 80.0; angle += 10.0)
+                for (bool sprint : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << side.name << " side from " << place << ", " << angle
+                                                    << " degrees, sprint " << sprint);
+                    const glm::dvec2 along(-side.outwards.y, side.outwards.x);
+                    const glm::dvec2 start = side.outwards * 67.0 + along * place;
+                    placePlayerFoot({start.x, kFarmRestingFootY, start.y});
+                    const double slant = glm::radians(angle);
+                    const glm::dvec2 heading = along * std::cos(slant) + side.outwards * std::sin(slant);
+                    face(static_cast<float>(glm::degrees(std::atan2(heading.y, heading.x))));
+                    run(0.3f);
+                    keys = {GLFW_KEY_W};
+                    if (sprint) keys.insert(GLFW_KEY_LEFT_SHIFT);
+                    const auto alongOf = [&] { return glm::dot(glm::dvec2(foot().x, foot().z), along); };
+                    const auto outOf = [&] { return glm::dot(glm::dvec2(foot().x, foot().z), side.outwards); };
+                    // Half the speed the slant leaves along the fence, per second.
+                    const double least = 0.5 * 5.0 * (sprint ? 1.6 : 1.0) * std::cos(slant);
+                    double last = alongOf();
+                    bool reached = false;
+                    for (int second = 0; second < 8; ++second) {
+                        run(1.0f);
+                        reached = reached || outOf() > kCornerReach - 0.05;
+                        const double now = alongOf();
+                        if (now > kCornerReach - 1.0) {  // at the corner: it may stop there
+                            reached = true;
+                            break;
+                        }
+                        EXPECT_GT(now - last, least) << "held at " << foot().x << ", " << foot().z << " in second "
+                                                     << second + 1;
+                        last = now;
+                    }
+                    keys.clear();
+                    EXPECT_TRUE(reached) << "never reached the fence";
+                    EXPECT_LT(outOf(), kBoundaryRailFace - 0.3) << "through the fence";
+                }
+}
+
 // A jump is allowed again once the last one is a second old, in the air too, so a jump on every
 // 61st frame starts the next one a little higher each time: about 0.1 a jump, over any fence in a
 // long enough round. The play area's invisible walls hold however high that climb goes.

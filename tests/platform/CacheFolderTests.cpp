@@ -26,3 +26,10 @@ TEST(CacheFolder, XdgCacheHomeFirstThenTheHomeFolderElseNothing)
             << (c.xdgCacheHome ? c.xdgCacheHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
     }
 }
+
+TEST(CacheFolder, TheConfigFolderFollowsTheSameRuleUnderItsOwnNames)
+{
+    EXPECT_EQ(userConfigFolderFrom("/etc/me", "/home/me"), "/etc/me/henwarden");
+    EXPECT_EQ(userConfigFolderFrom(nullptr, "/home/me"), "/home/me/.config/henwarden");
+    EXPECT_EQ(userConfigFolderFrom("config", nullptr), "");
+}

@@ -46,6 +46,7 @@ TEST(CommandLine, OptionsValuesAndRepeats)
          }},
         // Unknown arguments, and option names in another case, are ignored.
         {{"--verbose", "--RUN_HEADLESS", "-run_headless", "stray"}, [](CommandLineOptions&) {}},
+        {{"--no_user_options"}, [](CommandLineOptions& o) { o.noUserOptions = true; }},
         {{"--run_headless", "--frames", "300", "--fixed_dt", "0.016", "--seed", "4294967295", "--input", "play.txt"},
          [](CommandLineOptions& o) {
              o.runHeadless = o.hasFrames = o.hasFixedDt = o.hasSeed = o.hasInputFile = true;

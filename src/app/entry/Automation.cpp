@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -39,6 +40,12 @@ constexpr KeyName kKeyNames[] = {
     {"SPACE", GLFW_KEY_SPACE},
     {"LEFT_SHIFT", GLFW_KEY_LEFT_SHIFT},
     {"RIGHT_SHIFT", GLFW_KEY_RIGHT_SHIFT},
+    {"F11", GLFW_KEY_F11},
+    {"UP", GLFW_KEY_UP},
+    {"DOWN", GLFW_KEY_DOWN},
+    {"LEFT", GLFW_KEY_LEFT},
+    {"RIGHT", GLFW_KEY_RIGHT},
+    {"ENTER", GLFW_KEY_ENTER},
 };
 
 template <typename T>
@@ -56,6 +63,71 @@ std::optional<int> modifierFromName(std::string_view name)
     if (name == "alt") return GLFW_MOD_ALT;
     if (name == "super") return GLFW_MOD_SUPER;
     return std::nullopt;
+}
+
+constexpr KeyName kPadButtonNames[] = {
+    {"A", GLFW_GAMEPAD_BUTTON_A},
+    {"B", GLFW_GAMEPAD_BUTTON_B},
+    {"X", GLFW_GAMEPAD_BUTTON_X},
+    {"Y", GLFW_GAMEPAD_BUTTON_Y},
+    {"LB", GLFW_GAMEPAD_BUTTON_LEFT_BUMPER},
+    {"RB", GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER},
+    {"BACK", GLFW_GAMEPAD_BUTTON_BACK},
+    {"START", GLFW_GAMEPAD_BUTTON_START},
+    {"GUIDE", GLFW_GAMEPAD_BUTTON_GUIDE},
+    {"L3", GLFW_GAMEPAD_BUTTON_LEFT_THUMB},
+    {"R3", GLFW_GAMEPAD_BUTTON_RIGHT_THUMB},
+    {"DPAD_UP", GLFW_GAMEPAD_BUTTON_DPAD_UP},
+    {"DPAD_RIGHT", GLFW_GAMEPAD_BUTTON_DPAD_RIGHT},
+    {"DPAD_DOWN", GLFW_GAMEPAD_BUTTON_DPAD_DOWN},
+    {"DPAD_LEFT", GLFW_GAMEPAD_BUTTON_DPAD_LEFT},
+};
+
+constexpr KeyName kPadAxisNames[] = {
+    {"LX", GLFW_GAMEPAD_AXIS_LEFT_X},        {"LY", GLFW_GAMEPAD_AXIS_LEFT_Y},
+    {"RX", GLFW_GAMEPAD_AXIS_RIGHT_X},       {"RY", GLFW_GAMEPAD_AXIS_RIGHT_Y},
+    {"LT", GLFW_GAMEPAD_AXIS_LEFT_TRIGGER}, {"RT", GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER},
+};
+
+// A pad control by name or GLFW number, within [0, last].
+template <size_t N>
+std::optional<int> padControlFromName(std::string_view name, const KeyName (&names)[N], int last)
+{
+    for (const KeyName& entry : names)
+        if (name == entry.name) return entry.key;
+    int number = -1;
+    if (parseWhole(name, number) && number >= 0 && number <= last) return number;
+    return std::nullopt;
+}
+
+// "<frame> pad ...", the frame already read.
+std::optional<std::string> parsePadEvent(const std::vector<std::string>& words, InputEvent& event)
+{
+    const std::string what = words.size() > 2 ? words[2] : "";
+    if ((what == "connect" || what == "disconnect") && words.size() == 3) {
+        event.kind = what == "connect" ? InputEventKind::PadConnect : InputEventKind::PadDisconnect;
+        return std::nullopt;
+    }
+    if ((what == "down" || what == "up") && words.size() == 4) {
+        event.kind = what == "down" ? InputEventKind::PadButtonDown : InputEventKind::PadButtonUp;
+        const auto button = padControlFromName(words[3], kPadButtonNames, GLFW_GAMEPAD_BUTTON_LAST);
+        if (!button) return "unknown pad button '" + words[3] + "'";
+        event.padControl = *button;
+        return std::nullopt;
+    }
+    if (what == "axis" && words.size() == 5) {
+        event.kind = InputEventKind::PadAxis;
+        const auto axis = padControlFromName(words[3], kPadAxisNames, GLFW_GAMEPAD_AXIS_LAST);
+        if (!axis) return "unknown pad axis '" + words[3] + "'";
+        event.padControl = *axis;
+        // strtof, not from_chars: "nan" and "inf" are what a broken pad reports.
+        char* end = nullptr;
+        event.padValue = std::strtof(words[4].c_str(), &end);
+        if (end == words[4].c_str() || *end != '\0') return "pad axis value '" + words[4] + "' is not a number";
+        return std::nullopt;
+    }
+    return "expected '<frame> pad connect|disconnect', '<frame> pad down|up <BUTTON>' or '<frame> pad axis <AXIS> "
+           "<value>'";
 }
 
 // Parses one non-empty, comment-free line; on failure returns the reason.
@@ -92,8 +164,9 @@ std::optional<std::string> parseEvent(const std::vector<std::string>& words, Inp
         event.focused = words[2] == "1";
         return std::nullopt;
     }
+    if (verb == "pad") return parsePadEvent(words, event);
     if (verb != "down" && verb != "up")
-        return "unknown event '" + verb + "' (expected down, up, mouse, resize, iconify, restore or focus)";
+        return "unknown event '" + verb + "' (expected down, up, mouse, resize, iconify, restore, focus or pad)";
     event.kind = verb == "down" ? InputEventKind::KeyDown : InputEventKind::KeyUp;
     if (words.size() < 3) return "expected '<frame> " + verb + " <KEY> [mods]'";
     const std::optional<int> key = inputKeyFromName(words[2]);
@@ -341,6 +414,18 @@ void InputPlayback::applyFrame(int64_t frame, const KeyDelivery& deliver, const 
         case InputEventKind::Focus:
             if (deliverFocus) deliverFocus(event.focused);
             break;
+        case InputEventKind::PadConnect:
+            padReading = seams::PadReading{};
+            padReading.connected = true;
+            padReading.name = "Scripted pad";
+            break;
+        case InputEventKind::PadDisconnect: padReading = seams::PadReading{}; break;
+        case InputEventKind::PadButtonDown:
+        case InputEventKind::PadButtonUp:
+            padReading.buttons[event.padControl] =
+                event.kind == InputEventKind::PadButtonDown ? GLFW_PRESS : GLFW_RELEASE;
+            break;
+        case InputEventKind::PadAxis: padReading.axes[event.padControl] = event.padValue; break;
         }
     }
 }
@@ -362,6 +447,8 @@ void startScriptedInput(GLFWwindow* window, InputPlayback& playback, bool liveEs
         x = activePlayback != nullptr ? activePlayback->cursorX() : 0.0;
         y = activePlayback != nullptr ? activePlayback->cursorY() : 0.0;
     });
+    // A scripted run has no pad unless its script plugs one in.
+    seams::setPadSource([] { return activePlayback != nullptr ? activePlayback->pad() : seams::PadReading{}; });
     shieldLiveKeyEvents(window);
     // A window that loses the focus pauses the game; a test run must not depend on the desktop.
     // Nothing installs a focus callback after start-up, so shielding it once is enough.
@@ -423,4 +510,5 @@ void stopScriptedInput(GLFWwindow* window)
     activePlayback = nullptr;
     seams::setKeySource({});
     seams::setCursorSource({});
+    seams::setPadSource({});
 }

@@ -12,8 +12,14 @@
 //   <frame> focus 0|1
 //   <frame> dt <seconds>          the frame's time step (recordings)
 //   recording key=value ...       a recording's header, its first line
+//   <frame> pad connect|disconnect
+//   <frame> pad down|up <BUTTON>
+//   <frame> pad axis <AXIS> <value>
 // Frames count from 0, the first loop iteration. KEY is a name (ESC F1 F2 F5 H P N T R E W A S D
-// SPACE LEFT_SHIFT RIGHT_SHIFT) or a GLFW key number.
+// SPACE LEFT_SHIFT RIGHT_SHIFT F11 UP DOWN LEFT RIGHT ENTER) or a GLFW key number. A pad BUTTON is
+// A B X Y LB RB BACK START GUIDE L3 R3 DPAD_UP DPAD_RIGHT DPAD_DOWN DPAD_LEFT or a GLFW button
+// number; an AXIS is LX LY RX RY LT RT or a GLFW axis number, and its value any number (a real pad
+// may report one out of range, or NaN: the script can too). The pad's name is "Scripted pad".
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -22,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Seams.h"
 
 struct GLFWwindow;
 
@@ -54,6 +62,11 @@ enum class InputEventKind {
     Iconify,  // minimise the window
     Restore,  // bring a minimised window back
     Focus,    // the window gains or loses the input focus
+    PadConnect,
+    PadDisconnect,
+    PadButtonDown,
+    PadButtonUp,
+    PadAxis,
 };
 
 struct InputEvent {
@@ -66,6 +79,8 @@ struct InputEvent {
     int width = 0;  // window size in screen coordinates (Resize)
     int height = 0;
     bool focused = false;  // the window gains (true) or loses (false) the input focus (Focus)
+    int padControl = 0;    // GLFW gamepad button (PadButtonDown, PadButtonUp) or axis (PadAxis)
+    float padValue = 0.0f;  // the axis's new value (PadAxis)
 };
 
 struct InputScriptProblem {
@@ -142,6 +157,7 @@ public:
     bool isKeyDown(int key) const { return heldKeys.count(key) != 0; }
     double cursorX() const { return x; }
     double cursorY() const { return y; }
+    const seams::PadReading& pad() const { return padReading; }
 
 private:
     std::vector<InputEvent> events;
@@ -149,6 +165,7 @@ private:
     std::set<int> heldKeys;
     double x = 0.0;
     double y = 0.0;
+    seams::PadReading padReading;
 };
 
 // ---- The input seam ---------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "app/entry/Automation.h"
 
 namespace {
@@ -15,6 +18,8 @@ GLFWwindowiconifyfun iconifyTarget = nullptr;
 // motion is measured from the sum, not from the last reading, and no rounding piles up.
 double cursorX = 0.0;
 double cursorY = 0.0;
+// The game pad as noted last: the game reads this very reading until the next frame's note.
+seams::PadReading padSeen;
 
 void tapKey(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
@@ -65,6 +70,8 @@ void startLiveInputTap(GLFWwindow* window)
 {
     cursorX = 0.0;
     cursorY = 0.0;
+    padSeen = seams::PadReading{};
+    seams::setPadSource([] { return padSeen; });
     refreshLiveInputTap(window);
     focusTarget = glfwSetWindowFocusCallback(window, tapFocus);
     sizeTarget = glfwSetWindowSizeCallback(window, tapSize);
@@ -92,6 +99,33 @@ void noteLiveCursor(GLFWwindow* window)
     noteInput(event);
 }
 
+void noteLivePad()
+{
+    const seams::PadReading reading = seams::devicePadState();
+    const auto note = [](InputEventKind kind, int control = 0, float value = 0.0f) {
+        InputEvent event;
+        event.kind = kind;
+        event.padControl = control;
+        event.padValue = value;
+        noteInput(event);
+    };
+    if (reading.connected != padSeen.connected)
+        note(reading.connected ? InputEventKind::PadConnect : InputEventKind::PadDisconnect);
+    // A replay's pad starts at rest when it is plugged in, as the scripted pad does.
+    const seams::PadReading before = reading.connected && !padSeen.connected ? seams::PadReading{} : padSeen;
+    if (reading.connected) {
+        for (int b = 0; b < static_cast<int>(std::size(reading.buttons)); ++b)
+            if ((reading.buttons[b] != 0) != (before.buttons[b] != 0))
+                note(reading.buttons[b] != 0 ? InputEventKind::PadButtonDown : InputEventKind::PadButtonUp, b);
+        for (int a = 0; a < static_cast<int>(std::size(reading.axes)); ++a) {
+            // Compared as bits: a NaN the pad keeps reporting is not a change every frame.
+            if (std::memcmp(&reading.axes[a], &before.axes[a], sizeof(float)) != 0)
+                note(InputEventKind::PadAxis, a, reading.axes[a]);
+        }
+    }
+    padSeen = reading;
+}
+
 void stopLiveInputTap(GLFWwindow* window)
 {
     if (window != nullptr) {
@@ -101,6 +135,7 @@ void stopLiveInputTap(GLFWwindow* window)
         glfwSetWindowSizeCallback(window, sizeTarget);
         glfwSetWindowIconifyCallback(window, iconifyTarget);
     }
+    seams::setPadSource({});
     keyTarget = nullptr;
     focusTarget = nullptr;
     sizeTarget = nullptr;

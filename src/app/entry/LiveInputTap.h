@@ -10,4 +10,8 @@ void startLiveInputTap(GLFWwindow* window);
 void refreshLiveInputTap(GLFWwindow* window);
 // Call right after glfwPollEvents: the cursor's motion since the last call, if any.
 void noteLiveCursor(GLFWwindow* window);
+// Call right after glfwPollEvents: reads the game pad once, notes what changed since the last
+// frame as pad events, and hands the game that same reading for the whole frame (a second read
+// of the device could differ from what was recorded).
+void noteLivePad();
 void stopLiveInputTap(GLFWwindow* window);

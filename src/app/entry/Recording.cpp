@@ -47,6 +47,13 @@ std::string formatInputEvent(int64_t frame, const InputEvent& event)
     case InputEventKind::Iconify: return start + "iconify";
     case InputEventKind::Restore: return start + "restore";
     case InputEventKind::Focus: return start + "focus " + (event.focused ? "1" : "0");
+    // Pad controls by GLFW number, which the reader takes as well as names.
+    case InputEventKind::PadConnect: return start + "pad connect";
+    case InputEventKind::PadDisconnect: return start + "pad disconnect";
+    case InputEventKind::PadButtonDown: return start + "pad down " + std::to_string(event.padControl);
+    case InputEventKind::PadButtonUp: return start + "pad up " + std::to_string(event.padControl);
+    case InputEventKind::PadAxis:
+        return start + "pad axis " + std::to_string(event.padControl) + " " + exactNumber(event.padValue);
     }
     return {};
 }

@@ -19,7 +19,9 @@
 #include "app/game/GameScreen.h"
 #include "app/game/GameSounds.h"
 #include "app/game/Input.h"
+#include "app/game/PadInput.h"
 #include "app/game/Pause.h"
+#include "app/game/PlayerOptions.h"
 #include "app/game/RoundRules.h"
 #include "camera/CustomCamera.h"
 #include "model/ModelData.h"
@@ -38,6 +40,9 @@
 
 namespace {
 
+// The longest frame the right stick turns the camera for, seconds.
+constexpr float kLongestLookStep = 0.1f;
+
 struct Game {
     GameContext context;
     SceneRenderResources scene;
@@ -52,6 +57,7 @@ struct Game {
     float frameDt = 0.0f;
     float frameTime = 0.0f;  // the game's time: the clock less the pauses
     GameScreen screen;       // only drawn: no rule reads it
+    PadTracker pad;
 };
 
 Game game;
@@ -83,6 +89,35 @@ void loadOrReport(ModelData& model, const char* path, std::vector<GeometryData>&
     if (!loadModel(model, path, meshes, textures)) tvrReport(kPrefixLog, "Model loading failed");
 }
 
+// The eye sits 0.7 below the top of the player's capsule (+y is down).
+void placeCameraAtEye()
+{
+    if (physicsEngine.controller) {
+        const glm::dvec3 foot = physicsEngine.controller->footPosition();
+        camera.position =
+            glm::vec3(static_cast<float>(foot.x), static_cast<float>(foot.y + 0.7), static_cast<float>(foot.z));
+    } else {
+        camera.position = glm::vec3(0.0f, 0.7f, 0.0f);
+    }
+}
+
+// The game pad, read once a frame whether paused or not: Start and Back work in the menu too, and
+// a pad unplugged while playing pauses as a lost focus does.
+PadFrame readPad()
+{
+    const seams::PadReading reading = seams::padState();
+    const PadFrame pad = game.pad.next(reading);
+    if (pad.connectedNow) tvrReport(kPrefixInfo, std::string("Game pad connected: ") + reading.name);
+    if (pad.disconnectedNow) {
+        tvrReport(kPrefixInfo, "Game pad disconnected");
+        screenSwitches.pauseRequests.focusLost = true;
+    }
+    if (pad.pausePressed) screenSwitches.pauseRequests.toggle = true;
+    if (pad.helpPressed) screenSwitches.helpVisible = !screenSwitches.helpVisible;
+    if (pad.used) screenSwitches.padInUse = true;
+    return pad;
+}
+
 // Turns this frame's P, lost focus and Resume into a pause or a resume.
 void pauseOrResume()
 {
@@ -95,6 +130,8 @@ void pauseOrResume()
     case PauseChange::Resumed:
         glfwSetInputMode(game.context.window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
         pauseGameSounds(false);
+        // The menu closed: what the player chose in it lasts beyond this run.
+        savePlayerOptions();
         // The cursor moved freely meanwhile: its next reading is a new reference, not a turn.
         game.mouseLook.firstFrame = true;
         break;
@@ -213,16 +250,23 @@ void assembleGame(const GameContext& context)
     camera.sensitivity = cameraSettings.sensitivity;
     camera.invertY = cameraSettings.invertY;
     resizeGame(context.extent);
+    // A game that starts paused (no focus at start) draws before its first update: the picture
+    // behind the menu is still the player's view, not one from the ground's level.
+    placeCameraAtEye();
 
-    // 11. Keys.
+    // 11. Keys, and the game pads coming and going.
     installKeyCallbacks(context.window);
+    seams::watchPadConnections(true);
 
     game.round = startRoundState(window.time, staticChickens + animatedChickens);
 
     // 12. Sound: the device, the sounds, the ambience and the animals' voices.
     startGameSounds(window.volume, game.staticInstances, game.animatedInstances);
 
-    // 13. The screen, made last. Without it (hud = false) the game plays as before.
+    // 13. The player's options as the game starts with them; the menu and F11 change them.
+    startPlayerOptions(context.window, context.options, context.optionsFolder, window.width, window.height);
+
+    // 14. The screen, made last. Without it (hud = false) the game plays as before.
     createGameScreen(game.screen, context);
 
     // (2.) Nothing has recorded with the pipelines yet; the first frame does.
@@ -233,14 +277,27 @@ bool updateGame()
 {
     // 0. Paused: the clock runs on, but the round, the physics, the animation and the input rest.
     // The time spent so is left out of the next frame's dt and out of the game's time.
+    const PadFrame pad = readPad();
     pauseOrResume();
+    if (screenSwitches.fullScreenToggle) {
+        screenSwitches.fullScreenToggle = false;
+        toggleFullScreen();
+    }
     if (screenSwitches.paused) {
         holdGameClock();
         return false;
     }
 
     // The keys of this frame, read once: the physics update and the round rules see the same.
-    const InputSnapshot input = readInputSnapshot(game.context.window);
+    InputSnapshot input = readInputSnapshot(game.context.window);
+    if (input.forward || input.back || input.left || input.right || input.jump || input.pick || input.sprint)
+        screenSwitches.padInUse = false;
+    // The pad alongside the keys: its buttons as the keys they stand for, its stick as a walk.
+    input.jump = input.jump || pad.jump;
+    input.pick = input.pick || pad.pick;
+    input.sprint = input.sprint || pad.sprint;
+    input.stickRight = pad.walk.x;
+    input.stickForward = pad.walk.y;
 
     // 1. Mouse look.
     applyMouseLook(game.mouseLook, game.context.window);
@@ -250,20 +307,19 @@ bool updateGame()
     const float dt = now - game.previousTime;
     game.previousTime = now;
     game.frameDt = dt;
+    // The right stick turns by time; the first frame's dt holds the loading, which must not
+    // become a spin.
+    const glm::vec2 turn =
+        padLookTurn(pad.look, std::min(dt, kLongestLookStep), game.context.cameraSettings.padLookSpeed, camera.invertY);
+    camera.turn(turn.x, turn.y);
     game.frameTime = now - game.pausedTime;
     noteFrameOnScreen(game.screen, game.frameTime);
 
     // 3. Pick-up, carrying, the player, the squirrels and the simulation step.
     physicsEngine.update(dt, camera, input);
 
-    // 4. The eye sits 0.7 below the top of the player's capsule (+y is down).
-    if (physicsEngine.controller) {
-        const glm::dvec3 foot = physicsEngine.controller->footPosition();
-        camera.position =
-            glm::vec3(static_cast<float>(foot.x), static_cast<float>(foot.y + 0.7), static_cast<float>(foot.z));
-    } else {
-        camera.position = glm::vec3(0.0f, 0.7f, 0.0f);
-    }
+    // 4. The eye follows the player.
+    placeCameraAtEye();
 
     // 5.–6. The round.
     const RoundStepResult step =
@@ -318,6 +374,10 @@ void recordGame()
 void teardownGame()
 {
     SceneRenderResources& scene = game.scene;
+
+    // A game ended from the pause menu, or after an F11, keeps what the player chose.
+    savePlayerOptions();
+    seams::watchPadConnections(false);
 
     // 0. The screen, made last, goes first: ImGui's backends (which put back the callbacks they
     // replaced), its context and its descriptor pool. Then the sound, made before it.

@@ -4,10 +4,12 @@
 // framework goes down. The entry point (Main.cpp) owns Vulkan bring-up and the frame loop; the
 // game (Game.cpp) owns everything these calls do.
 #include <cstdint>
+#include <string>
 
 #include <vulkan/vulkan_core.h>
 
 #include "settings/Settings.h"
+#include "settings/UserOptions.h"
 
 struct GLFWwindow;
 
@@ -22,6 +24,8 @@ struct GameContext {
     VkExtent2D extent = {0, 0};  // the swapchain's, which a full-screen window takes from the screen
     WindowSettings windowSettings;
     CameraSettings cameraSettings;
+    UserOptions options;        // the player's options as the game starts (already in the two records above)
+    std::string optionsFolder;  // where they are written; empty: never written (--no_user_options)
 };
 
 void assembleGame(const GameContext& context);

@@ -5,6 +5,7 @@
 #include <tavrin/Tavrin.h>
 
 #include "app/game/Input.h"
+#include "app/game/PlayerOptions.h"
 #include "camera/CustomCamera.h"
 #include "hud/HelpPanel.h"
 #include "hud/HudDrawing.h"
@@ -13,6 +14,16 @@
 #include "render/ModelInstance.h"
 
 namespace {
+
+// The menu's sliders end where the options file's values are clamped.
+PauseMenuRanges pauseMenuRanges()
+{
+    const auto range = [](const char* key) {
+        const OptionRange& r = userOptionRange(key);
+        return PauseMenuRange{r.low, r.high};
+    };
+    return PauseMenuRanges{range("sensitivity"), range("volume"), range("fov")};
+}
 
 HudView makeHudView(const GameScreen& screen, const GameScreenFrame& frame)
 {
@@ -36,7 +47,8 @@ HudView makeHudView(const GameScreen& screen, const GameScreenFrame& frame)
         view.squirrels.emplace_back(p.x(), p.y(), p.z());
     }
     // A paused game takes no E, so it offers none.
-    if (!screenSwitches.paused) view.prompt = pickPrompt(physicsEngine.carriedActor != nullptr, screen.animalInReach);
+    if (!screenSwitches.paused)
+        view.prompt = pickPrompt(physicsEngine.carriedActor != nullptr, screen.animalInReach, screenSwitches.padInUse);
     return view;
 }
 
@@ -86,10 +98,16 @@ void recordGameScreen(GameScreen& screen, const GameScreenFrame& frame, GLFWwind
         screen.helpEverOpened = true;
     }
     if (screenSwitches.paused) {
-        PauseMenuValues values{camera.sensitivity, camera.invertY};
-        const PauseMenuChoice choice = drawPauseMenu(values);
-        camera.sensitivity = values.sensitivity;
-        camera.invertY = values.invertY;
+        const UserOptions& now = currentPlayerOptions();
+        PauseMenuValues values{now.sensitivity, now.invertY, now.volume, now.fov, now.fullscreen};
+        const PauseMenuChoice choice = drawPauseMenu(values, pauseMenuRanges());
+        UserOptions changed = now;
+        changed.sensitivity = values.sensitivity;
+        changed.invertY = values.invertY;
+        changed.volume = values.volume;
+        changed.fov = values.fov;
+        changed.fullscreen = values.fullscreen;
+        if (!(changed == now)) changePlayerOptions(changed);
         if (choice == PauseMenuChoice::Resume) screenSwitches.pauseRequests.resume = true;
         if (choice == PauseMenuChoice::Quit) glfwSetWindowShouldClose(window, GLFW_TRUE);
     }

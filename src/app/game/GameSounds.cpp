@@ -158,6 +158,8 @@ void playFrameSounds(float dt, const RoundStepResult& round)
     ++sounds.frame;
 }
 
+void setGameVolume(float volume) { sounds.engine.setVolume(volume); }
+
 void pauseGameSounds(bool paused) { sounds.engine.setPaused(paused); }
 
 void stopGameSounds()

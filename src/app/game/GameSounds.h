@@ -14,6 +14,9 @@ void startGameSounds(float volume, const std::vector<ModelInstance>& staticInsta
                      const std::vector<ModelInstance>& animatedInstances);
 // Once a frame after the round step: the listener follows the camera and the frame's sounds play.
 void playFrameSounds(float dt, const RoundStepResult& round);
+// The master volume from the pause menu (0..1). At 0 at start no device was opened: nothing plays
+// until the next start.
+void setGameVolume(float volume);
 // Holds every sound while the game is paused, and lets them go on again.
 void pauseGameSounds(bool paused);
 // Stops every sound and releases the device and everything made on it.

@@ -32,6 +32,7 @@ void applyKeyToScreen(ScreenSwitches& screen, int key, int action)
     if (action != GLFW_PRESS) return;
     if (key == GLFW_KEY_H) screen.helpVisible = !screen.helpVisible;
     if (key == GLFW_KEY_P) screen.pauseRequests.toggle = true;
+    if (key == GLFW_KEY_F11) screen.fullScreenToggle = true;
 }
 
 void gameKeyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
@@ -40,6 +41,7 @@ void gameKeyCallback(GLFWwindow* window, int key, int /*scancode*/, int action, 
         std::cout << "CustomCamera is not initialized" << std::endl;
         return;
     }
+    if (action == GLFW_PRESS) screenSwitches.padInUse = false;
     applyKeyToScreen(screenSwitches, key, action);
     // A paused game takes no input, but ESC still ends it at once.
     if (screenSwitches.paused && key != GLFW_KEY_ESCAPE) return;
@@ -84,6 +86,7 @@ void applyMouseLook(MouseLook& look, GLFWwindow* window)
     float dx = 0.0f;
     float dy = 0.0f;
     takeMouseOffset(look, x, y, dx, dy);
+    if (dx != 0.0f || dy != 0.0f) screenSwitches.padInUse = false;
     // Called with zero offsets too: that is what clamps a pitch read from the settings file.
     camera.applyMouseDelta(dx, dy);
 }

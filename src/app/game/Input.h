@@ -13,6 +13,8 @@ struct ScreenSwitches {
     bool helpVisible = false;     // H shows and hides the help panel
     bool paused = false;          // written by the update step only
     PauseRequests pauseRequests;  // since the update step last looked
+    bool fullScreenToggle = false;  // F11 since the update step last looked
+    bool padInUse = false;          // the game pad was used last, not the keyboard or the mouse
 };
 extern ScreenSwitches screenSwitches;
 
@@ -27,7 +29,7 @@ struct MouseLook {
 // Only presses act: holding a key (repeat) or letting it go changes nothing.
 bool applyKeyToToggles(RenderToggles& toggles, int key, int action);
 // Applies one key event to the screen's switches: H toggles the help, P asks for a pause or a
-// resume. Presses only, like the toggles.
+// resume, F11 for full screen or back. Presses only, like the toggles.
 void applyKeyToScreen(ScreenSwitches& screen, int key, int action);
 // GLFW key callback of the game: refuses to act until the camera is set up. While the game is
 // paused only ESC, H and P act.
