@@ -54,17 +54,7 @@ tree() {
   echo "$dir/henwarden"
 }
 
-milliseconds() {  # wall milliseconds of one run of "$@"; a failed run stops the series
-  local start end
-  start=$(date +%s%N)
-  if ! "$@" >"$work/last-output.txt" 2>&1; then
-    echo "failed: $*" >&2
-    tail -5 "$work/last-output.txt" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))e-3
-}
+source "$root/bench/process_timing.sh"
 
 # game EXECUTABLE FRAMES [cold]: one run with the cache folder beside the executable.
 game() {

@@ -22,7 +22,7 @@ std::string userCacheFolder()
 #ifdef _WIN32
     const char* localAppData = std::getenv("LOCALAPPDATA");
     if (!isSet(localAppData)) return {};
-    return (std::filesystem::path(localAppData) / "henwarden").string();
+    return (std::filesystem::path(localAppData) / "Henwarden").string();
 #else
     return userCacheFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
 #endif

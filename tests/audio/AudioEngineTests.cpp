@@ -6,11 +6,11 @@
 // at one recording file, which every device opened here rewrites.
 #include "audio/AudioEngine.h"
 
+#include "PortableTestSupport.h"
 #include "SoundRecording.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -148,11 +148,11 @@ TEST(AudioEngine, VolumeZeroOpensNoDeviceAndSaysNothing)
 
 int main(int argc, char** argv)
 {
-    scratch = fs::temp_directory_path() / ("henwarden-audio-" + std::to_string(::getpid()));
+    scratch = fs::temp_directory_path() / ("henwarden-audio-" + std::to_string(testsupport::processId()));
     fs::create_directories(scratch);
     recordingPath = scratch / "recording.wav";
     for (const auto& [name, value] : waveBackendEnvironment(scratch, recordingPath, kRate))
-        ::setenv(name.c_str(), value.c_str(), 1);
+        testsupport::setEnvironment(name, value);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
