@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,7 @@ std::vector<int16_t> tone(double seconds, double hertz)
 {
     std::vector<int16_t> samples(size_t(seconds * kRate));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(12000.0 * std::sin(2.0 * M_PI * hertz * double(i) / kRate));
+        samples[i] = int16_t(12000.0 * std::sin(2.0 * std::numbers::pi * hertz * double(i) / kRate));
     return samples;
 }
 
