@@ -95,6 +95,11 @@ cp "$prefix/bin/OpenAL32.dll" "$package/bin/"
 cp -r "$root/assets" "$package/assets"
 cp "$root/scripts/windows/README-windows.txt" "$package/README.txt"
 cp -r "$prefix/licences" "$package/licences"
+# SPIRV-Tools and SPIRV-Headers are built inside glslang's tree: their licences come from the tarballs.
+for tree in SPIRV-Tools-2023.1 SPIRV-Headers-d13b5222; do
+  tar -xOf "$sources/$tree.tar.xz" "$tree/LICENSE" >"$package/licences/$tree.LICENSE" ||
+    fail "cannot read $tree/LICENSE from $sources/$tree.tar.xz"
+done
 zip_file="$build/henwarden-windows-x64.zip"
 rm -f "$zip_file" "$zip_file.partial"
 (cd "$package" && zip -q -r -X "$zip_file.partial" .) || fail "packing $zip_file failed"
