@@ -13,7 +13,8 @@ if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCH
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 cmake --build build
-ctest --test-dir build --output-on-failure -j2
+# The Windows build's tests (label "windows") run in the Windows stage below, after that build.
+ctest --test-dir build --output-on-failure -j2 -LE windows
 
 # The same tests under the sanitizers, in a build of their own; CTest runs each test executable
 # through tests/sanitizers/run.sh (options, leak checking with the Vulkan driver kept loaded).
@@ -21,10 +22,31 @@ ctest --test-dir build --output-on-failure -j2
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHENWARDEN_SANITIZE=ON \
   -DHENWARDEN_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build build-sanitize
-ctest --test-dir build-sanitize --output-on-failure -j2 -E '^(shader_|scripts\.|assets_gltf_validator$)'
+ctest --test-dir build-sanitize --output-on-failure -j2 -LE windows -E '^(shader_|scripts\.|assets_gltf_validator$)'
 
 # The Windows code paths must keep compiling (compile-only, with the mingw-w64 cross compiler).
 bash scripts/check-windows-build.sh
+# The Windows build: cross-built with mingw-w64 from the libraries' sources beside the repository
+# (the libraries are built once and re-used from the user's cache folder), packed, and played
+# under Wine: its unit tests in its own build, the packaged game from the Linux build's tests.
+# Not yet part of every run: the cross build has not linked the game and played it under Wine from
+# start to end yet. HENWARDEN_WINDOWS_STAGE=1 runs it.
+windows_sources="$(cd .. && pwd)/shared/windows-sources"
+if [ "${HENWARDEN_WINDOWS_STAGE:-0}" != 1 ]; then
+  echo "Windows stage skipped: set HENWARDEN_WINDOWS_STAGE=1 to cross-build and play it under Wine"
+elif [ -d "$windows_sources" ]; then
+  bash scripts/build-windows.sh --sources "$windows_sources" build-windows
+  windows_status=0
+  ctest --test-dir build-windows --output-on-failure -L windows || windows_status=1
+  ctest --test-dir build --output-on-failure -L windows || windows_status=1
+  WINEPREFIX="$PWD/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
+  [ "$windows_status" = 0 ] || { echo "Windows stage: tests FAILED" >&2; exit 1; }
+elif [ -n "${CI:-}" ]; then
+  echo "Windows stage: the library sources folder $windows_sources is missing" >&2
+  exit 1
+else
+  echo "Windows stage skipped: no library sources folder at $windows_sources"
+fi
 # The fuzzing targets of the model loader, the scripted-input reader and the settings reader, each
 # for a bounded time from its seed corpus.
 bash scripts/run-fuzz.sh

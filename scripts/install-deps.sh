@@ -26,7 +26,7 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   xvfb xauth x11-utils procps
   clang-14 libclang-rt-14-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 wine wine64 zip unzip
 )
 # Node.js may come with its own npm (as on our machines); only ask Debian for it when npm is missing.
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -10,16 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <vector>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include <tavrin/Report.h>
 
 #include "audio/WavFile.h"
+#include "platform/QuietStandardError.h"
 #include "settings/PathUtils.h"
 
 namespace {
@@ -27,41 +24,6 @@ namespace {
 constexpr int kOneShotVoices = 16;
 // OpenAL Soft's null backend names its one device so; it plays into nothing.
 constexpr const char* kNullOutputName = "No Output";
-
-// Probing for a device makes ALSA and OpenAL Soft write their own complaints to standard error
-// on a machine without sound (eight lines or more). The game says it in one INFO line instead,
-// so standard error is pointed at nothing while the device opens; whoever sets ALSOFT_LOGLEVEL
-// wants those lines and gets them.
-class QuietStandardError {
-public:
-    QuietStandardError()
-    {
-#ifndef _WIN32
-        if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) return;
-        std::fflush(stderr);
-        std::cerr.flush();
-        const int nothing = ::open("/dev/null", O_WRONLY);
-        if (nothing < 0) return;
-        saved = ::dup(STDERR_FILENO);
-        if (saved >= 0) ::dup2(nothing, STDERR_FILENO);
-        ::close(nothing);
-#endif
-    }
-    ~QuietStandardError()
-    {
-#ifndef _WIN32
-        if (saved < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-#endif
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-private:
-    [[maybe_unused]] int saved = -1;
-};
 
 const char* alErrorName(ALenum error)
 {
@@ -136,7 +98,11 @@ bool AudioEngine::start(float volume)
 {
     if (state->running() || !(volume > 0.0f)) return state->running();
     {
-        QuietStandardError quiet;
+        // Probing for a device makes ALSA and OpenAL Soft write their own complaints to standard
+        // error on a machine without sound (eight lines or more). The game says it in one INFO line
+        // instead; whoever sets ALSOFT_LOGLEVEL wants those lines and gets them.
+        std::optional<QuietStandardError> quiet;
+        if (std::getenv("ALSOFT_LOGLEVEL") == nullptr) quiet.emplace();
         state->device = alcOpenDevice(nullptr);
         if (state->device != nullptr && alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE) {
             const ALCchar* name = alcGetString(state->device, ALC_ALL_DEVICES_SPECIFIER);

@@ -40,7 +40,7 @@ std::string userConfigFolderFrom(const char* xdgConfigHome, const char* home)
 std::string userCacheFolder()
 {
 #ifdef _WIN32
-    return windowsFolder("LOCALAPPDATA", "henwarden");
+    return windowsFolder("LOCALAPPDATA", "Henwarden");
 #else
     return userCacheFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
 #endif

@@ -4,7 +4,8 @@
 // each with a folder of the game's own in it.
 #include <string>
 
-// %LOCALAPPDATA%\henwarden on Windows; elsewhere $XDG_CACHE_HOME/henwarden, or ~/.cache/henwarden
+// %LOCALAPPDATA%\Henwarden on Windows (capitalised, as Windows programs name their folders);
+// elsewhere $XDG_CACHE_HOME/henwarden, or ~/.cache/henwarden
 // when that is unset. Empty when neither names a place: then nothing is kept.
 std::string userCacheFolder();
 // The rule on its own, for the values of XDG_CACHE_HOME and HOME (null: unset). A relative

@@ -5,6 +5,7 @@
 // and parses the locale's whole compose table (thousands of dead-key and compose sequences), a
 // noticeable part of the start, for composing characters the game never asks for. Points Xlib at an
 // empty table instead (XCOMPOSEFILE=/dev/null), unless XCOMPOSEFILE is already set: a choice the
-// player made stays. Key events are the same either way. Does nothing where there is no Xlib.
+// player made stays. Key events are the same either way. Linux only: Windows has no compose
+// table (its keyboard layouts compose in the system's own input handling), so there it does nothing.
 // Call before GLFW starts, early in main.
 void skipComposeTable();

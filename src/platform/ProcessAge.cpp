@@ -1,6 +1,11 @@
 #include "platform/ProcessAge.h"
 
-#ifdef __linux__
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#elif defined(__linux__)
 #include <time.h>
 #include <unistd.h>
 
@@ -11,9 +16,31 @@
 #include <string>
 #endif
 
+#if defined(_WIN32)
+namespace {
+
+// FILETIME counts 100-nanosecond intervals.
+double fileTimeMilliseconds(const FILETIME& time)
+{
+    ULARGE_INTEGER value{};
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    return static_cast<double>(value.QuadPart) / 1.0e4;
+}
+
+}  // namespace
+#endif
+
 double processAgeMilliseconds()
 {
-#ifdef __linux__
+#if defined(_WIN32)
+    // The creation time is on the system clock, so the present moment is read from it too.
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1.0;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return fileTimeMilliseconds(now) - fileTimeMilliseconds(created);
+#elif defined(__linux__)
     std::ifstream stat("/proc/self/stat");
     const std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The command name may hold spaces; the fields after it are space separated.

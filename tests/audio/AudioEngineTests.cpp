@@ -6,17 +6,18 @@
 // at one recording file, which every device opened here rewrites.
 #include "audio/AudioEngine.h"
 
+#include "PortableTestSupport.h"
 #include "SoundRecording.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,7 @@ std::vector<int16_t> tone(double seconds, double hertz)
 {
     std::vector<int16_t> samples(size_t(seconds * kRate));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(12000.0 * std::sin(2.0 * M_PI * hertz * double(i) / kRate));
+        samples[i] = int16_t(12000.0 * std::sin(2.0 * std::numbers::pi * hertz * double(i) / kRate));
     return samples;
 }
 
@@ -148,11 +149,11 @@ TEST(AudioEngine, VolumeZeroOpensNoDeviceAndSaysNothing)
 
 int main(int argc, char** argv)
 {
-    scratch = fs::temp_directory_path() / ("henwarden-audio-" + std::to_string(::getpid()));
+    scratch = fs::temp_directory_path() / ("henwarden-audio-" + std::to_string(testsupport::processId()));
     fs::create_directories(scratch);
     recordingPath = scratch / "recording.wav";
     for (const auto& [name, value] : waveBackendEnvironment(scratch, recordingPath, kRate))
-        ::setenv(name.c_str(), value.c_str(), 1);
+        testsupport::setEnvironment(name, value);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;

@@ -2,11 +2,11 @@
 // refused with a reason, before any sample is handed on.
 #include "audio/WavFile.h"
 
+#include "PortableTestSupport.h"
 #include "SoundRecording.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -137,7 +137,7 @@ TEST(WavFile, BrokenFilesAreRefusedWithTheirReason)
 
 TEST(WavFile, FilesThatCannotBeReadOrAreTooLargeAreRefusedUnread)
 {
-    const fs::path directory = fs::temp_directory_path() / ("henwarden-wav-" + std::to_string(::getpid()));
+    const fs::path directory = fs::temp_directory_path() / ("henwarden-wav-" + std::to_string(testsupport::processId()));
     fs::create_directories(directory);
     const fs::path huge = directory / "huge.wav";
     {

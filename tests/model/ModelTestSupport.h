@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "GlbBuilder.h"
+#include "PortableTestSupport.h"
 #include "model/ModelLoader.h"
 
 namespace modeltest {
@@ -20,8 +21,7 @@ struct TempDir {
     fs::path path;
     TempDir()
     {
-        std::string pattern = (fs::temp_directory_path() / "henwarden-model-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+        path = testsupport::makeTemporaryFolder("henwarden-model");
     }
     ~TempDir()
     {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "PortableTestSupport.h"
 #include "platform/ComposeTable.h"
 
 namespace {
@@ -19,6 +20,9 @@ std::optional<std::string> composeFile()
 
 TEST(ComposeTable, AnEmptyTableUnlessThePlayerNamedOne)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no X compose table";
+#endif
     const std::optional<std::string> before = composeFile();
     const struct {
         const char* current;  // null: unset
@@ -30,14 +34,14 @@ TEST(ComposeTable, AnEmptyTableUnlessThePlayerNamedOne)
     };
     for (const auto& c : cases) {
         if (c.current != nullptr)
-            setenv("XCOMPOSEFILE", c.current, 1);
+            testsupport::setEnvironment("XCOMPOSEFILE", c.current);
         else
-            unsetenv("XCOMPOSEFILE");
+            testsupport::unsetEnvironment("XCOMPOSEFILE");
         skipComposeTable();
         EXPECT_EQ(composeFile(), std::optional<std::string>(c.expected)) << (c.current ? c.current : "(unset)");
     }
     if (before)
-        setenv("XCOMPOSEFILE", before->c_str(), 1);
+        testsupport::setEnvironment("XCOMPOSEFILE", *before);
     else
-        unsetenv("XCOMPOSEFILE");
+        testsupport::unsetEnvironment("XCOMPOSEFILE");
 }

@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "PortableTestSupport.h"
+
 class TempTree {
 public:
     TempTree()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "henwarden-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
+        root_ = testsupport::makeTemporaryFolder("henwarden-test");
     }
     ~TempTree()
     {
