@@ -129,7 +129,7 @@ TEST(InputScript, KeyNamesAndNumbers)
         {"348", GLFW_KEY_LAST},
     };
     for (const auto& [name, key] : known) EXPECT_EQ(inputKeyFromName(name), key) << name;
-    for (const char* unknown : {"", "Q", "F3", "31", "349", "0x20", "32x"})
+    for (const char* unknown : {"", "Q", "F4", "31", "349", "0x20", "32x"})
         EXPECT_FALSE(inputKeyFromName(unknown)) << unknown;
 }
 
