@@ -8,6 +8,8 @@
 #   start-up  = median wall time of a 1-frame run
 # and each is given as a ratio to the default farm's of the same build. A crowd is four fifths
 # static chickens and a tenth each of walking chickens and squirrels, as in the other tables.
+# Without a single chicken the round is won in every frame and nothing is drawn: the 0 row is the
+# frame loop without a scene.
 # Each scene runs from a private folder (the same private tree as compare_vkcube.sh) with a round
 # long enough never to end and a cache folder filled by one run before the series (a player's
 # usual, warm start).
