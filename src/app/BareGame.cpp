@@ -5,8 +5,9 @@
 void assembleGame(const GameContext&) {}
 bool updateGame() { return false; }
 void fillGameFrame() {}
-void submitGameShadowPass() {}
+bool submitGameShadowPass() { return false; }
 void recordGame() {}
 void teardownGame() {}
 void resizeGame(VkExtent2D) {}
 void holdGameClock() {}
+void noteGameFrameParts(const FrameParts&) {}

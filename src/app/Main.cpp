@@ -229,7 +229,8 @@ int run(int argc, char** argv)
         if (tvrSwapchainOutOfDate()) return false;
         times.drawn = true;
         times.fill = millisecondsOf(fillGameFrame);
-        times.shadow = millisecondsOf(submitGameShadowPass);
+        bool shadowDrawn = false;
+        times.shadow = millisecondsOf([&] { shadowDrawn = submitGameShadowPass(); });
         times.startRecording = millisecondsOf(tvrStartRecordingCommands);
         times.record = millisecondsOf(recordGame);
         times.presentAndPoll += millisecondsOf([&] {
@@ -246,6 +247,13 @@ int run(int argc, char** argv)
         });
         anyFramePresented = true;
         noteFramePresented(stats);
+        // The frame overlay's parts; the event poll at the top of the loop counts with present.
+        FrameParts parts;
+        parts.update = times.update;
+        parts.recording = times.fill + times.startRecording + times.record;
+        parts.shadow = shadowDrawn ? times.shadow : -1.0;
+        parts.present = times.acquire + times.presentAndPoll;
+        noteGameFrameParts(parts);
         return true;
     };
 

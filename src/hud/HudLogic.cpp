@@ -28,6 +28,7 @@ constexpr ControlRow kControls[] = {
     {"ESC", "quit"},
     {"F1", "wireframe on / off"},
     {"F2", "culling: none, back faces, front faces, none again"},
+    {"F3", "frame overlay on / off: frames per second, frame times and draws"},
     {"N", "normals view on / off"},
     {"T", "texture-coordinate view on / off"},
     {"F5 (on release, no modifier)", "recompile the GLSL shaders while the game runs"},

@@ -12,6 +12,9 @@
 
 namespace {
 
+// A walking chicken stands about half a unit tall: four times that holds her in every pose.
+constexpr float kSkinnedAnimalRadius = 2.0f;
+
 constexpr VkBufferUsageFlags kUniformUsage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
 
 VkBuffer createNamedUniformBuffer(VkDevice device, VkDeviceSize size, const char* word, size_t meshIndex,
@@ -121,6 +124,11 @@ ModelInstance createModelInstance(const InstanceContext& context, const char* na
             highest = v == 0 ? y : std::max(highest, y);
         }
         instance.meshHeights.push_back(highest - lowest);
+        // A walking chicken is posed by its joints, which carry its own scale and turn: its sphere
+        // is a generous one around the body's origin rather than one worked out from the file.
+        instance.meshBounds.push_back(skinned ? MeshBounds{glm::vec3(0.0f), kSkinnedAnimalRadius}
+                                              : boundsOf(meshes[i].positions));
+        instance.meshInView.push_back(1);
 
         MeshBuffers buffers;
         buffers.model = createNamedUniformBuffer(context.device, sizeof(ModelUniforms), "ub_model", i, name);

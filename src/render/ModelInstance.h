@@ -2,6 +2,7 @@
 // A placed model: per mesh, its GPU buffers and physics actor, its uniform buffers and one
 // descriptor set tying them to the lights, the shadow map and a texture.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "model/ModelData.h"
 #include "physics/PhysicsEngine.h"
 #include "render/ShaderInterface.h"
+#include "render/ViewVolume.h"
 
 struct SceneRenderResources;
 
@@ -23,6 +25,8 @@ struct ModelInstance {
     std::vector<VkBuffer> materialBuffers;        // mesh i's material, 32 bytes, written once
     std::vector<VkBuffer> skeletonBuffers;        // mesh i's joints, 3712 bytes; empty when static
     std::vector<float> meshHeights;               // mesh i's highest minus its lowest y, in the model
+    std::vector<MeshBounds> meshBounds;           // mesh i's sphere, in the space its pose maps to the world
+    std::vector<uint8_t> meshInView;              // 1: mesh i may be seen this frame (set by the uniform fill)
     const char* name = nullptr;                   // shared name literal (kNameFarm, ...)
 };
 

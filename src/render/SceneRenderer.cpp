@@ -13,6 +13,7 @@
 #include "camera/CustomCamera.h"
 #include "model/Animation.h"
 #include "model/Skeleton.h"
+#include "render/ViewVolume.h"
 
 namespace {
 
@@ -27,7 +28,19 @@ void writeModelUniforms(ModelUniforms& uniforms, const glm::mat4& model, VkBuffe
     tvrCopyDataIntoHostCoherentBuffer(buffer, &uniforms, sizeof(uniforms));
 }
 
+bool inView(const ModelInstance& instance, size_t meshIndex)
+{
+    return meshIndex >= instance.meshInView.size() || instance.meshInView[meshIndex] != 0;
+}
+
 }  // namespace
+
+float outlineMargin(const glm::vec3& eye, const glm::mat4& model)
+{
+    // The hull reaches 0.03 beyond the mesh, and far away at least two pixels of an 800-pixel
+    // window: a hundredth of the distance covers that for any field of view up to 120 degrees.
+    return 0.05f + 0.01f * glm::length(glm::vec3(model[3]) - eye);
+}
 
 ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace,
                                 VkExtent2D viewport)
@@ -126,19 +139,30 @@ void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, con
                        ModelData& animatedModel)
 {
     ModelUniforms uniforms = makeFrameUniforms(camera, toggles, scene.lightSpaceMatrix, scene.extent);
-    const int32_t frameCounter = animationFrameCounter(t);
+    const ViewVolume volume = viewVolumeOf(uniforms.viewProjection);
+    const glm::vec3 eye = camera.position;
 
+    // One skeleton serves every animated chicken: its clip advances once per frame, seen or not,
+    // and each chicken in view then gets joints posed with its own model matrix.
+    const bool animated = animatedModel.skeleton && animatedModel.animations;
+    const bool anyAnimatedMesh = std::any_of(animatedInstances.begin(), animatedInstances.end(),
+                                             [](const ModelInstance& instance) { return !instance.meshes.empty(); });
+    if (animated && anyAnimatedMesh) {
+        float step = dt;
+        animatedModel.animations->Update(step, *animatedModel.skeleton, animationFrameCounter(t));
+    }
+
+    // Every pose is synced, seen or not (a sync also brings back an animal that left the play
+    // area); only the meshes that may be seen get their uniforms and joints.
     for (ModelInstance& instance : animatedInstances) {
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
             const glm::mat4 pose = physics.syncMeshTransform(instance.meshes[i].actor);
+            const bool inView = i >= instance.meshBounds.size() || mayBeVisible(volume, pose, instance.meshBounds[i]);
+            if (i < instance.meshInView.size()) instance.meshInView[i] = inView ? 1 : 0;
+            if (!inView) continue;
             const glm::mat4 model = animatedChickenModelMatrix(pose);
             writeModelUniforms(uniforms, model, instance.modelUniformBuffers[i]);
-
-            // One skeleton serves every animated chicken; the frame counter lets the clip advance
-            // once per frame, and each mesh then gets joints posed with its own model matrix.
-            if (animatedModel.skeleton && animatedModel.animations) {
-                float step = dt;
-                animatedModel.animations->Update(step, *animatedModel.skeleton, frameCounter);
+            if (animated) {
                 animatedModel.skeleton->Update(model);
                 const std::vector<glm::mat4>& joints = animatedModel.skeleton->finalJointMatrices;
                 const size_t count = std::min<size_t>(joints.size(), kMaxSkeletonJoints);
@@ -151,9 +175,14 @@ void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, con
     }
 
     for (ModelInstance& instance : staticInstances) {
+        const bool outlined = drawsOutline(instance.name);
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
-            writeModelUniforms(uniforms, physics.syncMeshTransform(instance.meshes[i].actor),
-                               instance.modelUniformBuffers[i]);
+            const glm::mat4 model = physics.syncMeshTransform(instance.meshes[i].actor);
+            const float margin = outlined ? outlineMargin(eye, model) : 0.0f;
+            const bool inView =
+                i >= instance.meshBounds.size() || mayBeVisible(volume, model, instance.meshBounds[i], margin);
+            if (i < instance.meshInView.size()) instance.meshInView[i] = inView ? 1 : 0;
+            if (inView) writeModelUniforms(uniforms, model, instance.modelUniformBuffers[i]);
         }
     }
 }
@@ -184,20 +213,27 @@ bool finishShadowPass(SceneRenderResources& scene, VkQueue queue)
     return true;
 }
 
-void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
-                    const std::vector<ModelInstance>& staticInstances,
-                    const std::vector<ModelInstance>& animatedInstances)
+MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
+                              const std::vector<ModelInstance>& staticInstances,
+                              const std::vector<ModelInstance>& animatedInstances)
 {
+    MainPassCounts counts;
     // The toggles only ever hold 0/1 and 0..2; clamping keeps a stray value from indexing past
     // the variant tables.
     const int variant =
         pipelineVariantIndex(std::clamp(toggles.wireframeMode, 0, 1), std::clamp(toggles.cullingMode, 0, 2));
 
     for (const ModelInstance& instance : animatedInstances) {
+        bool seen = false;
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
+            if (!inView(instance, i)) continue;
             drawSkinnedGeometry(scene.skinnedPipelines[variant], instance.meshes[i].buffers, instance.descriptorSets[i],
                                 1);
+            ++counts.draws;
+            seen = true;
         }
+        ++counts.animals;
+        if (seen) ++counts.animalsDrawn;
     }
     // A software rasteriser tests depth before it shades, so what is drawn first hides what is
     // drawn behind it later at no cost, but not the other way round. The animals stand on the
@@ -209,18 +245,28 @@ void recordMainPass(const SceneRenderResources& scene, const RenderToggles& togg
     // order.
     const bool groundLast = toggles.wireframeMode == 0;
     const auto drawStatic = [&](const ModelInstance& instance, size_t i) {
+        if (!inView(instance, i)) return false;
         drawStaticGeometry(scene.staticPipelines[variant], instance.meshes[i].buffers, instance.descriptorSets[i], 1);
-        if (drawsOutline(instance.name))
+        ++counts.draws;
+        if (drawsOutline(instance.name)) {
             drawStaticGeometry(scene.outlinePipeline, instance.meshes[i].buffers, instance.descriptorSets[i], 1);
+            ++counts.draws;
+        }
+        return true;
     };
     for (const ModelInstance& instance : staticInstances) {
-        if (groundLast && nameIs(instance.name, "farm")) continue;
-        for (size_t i = 0; i < instance.meshes.size(); ++i) drawStatic(instance, i);
+        const bool farm = nameIs(instance.name, "farm");
+        if (!farm) ++counts.animals;
+        if (groundLast && farm) continue;
+        bool seen = false;
+        for (size_t i = 0; i < instance.meshes.size(); ++i) seen = drawStatic(instance, i) || seen;
+        if (seen && !farm) ++counts.animalsDrawn;
     }
-    if (!groundLast) return;
+    if (!groundLast) return counts;
     for (const ModelInstance& instance : staticInstances) {
         if (!nameIs(instance.name, "farm")) continue;
         for (const size_t i : groundLastOrder(instance.meshHeights, kGroundHuggingHeight))
             if (i < instance.meshes.size()) drawStatic(instance, i);
     }
+    return counts;
 }

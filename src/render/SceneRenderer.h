@@ -30,7 +30,10 @@ std::vector<size_t> groundLastOrder(const std::vector<float>& meshHeights, float
 // Assembly: only the farm casts shadows, drawn from its raw positions. Marks the map stale; not
 // while it is drawing (finishShadowPass first).
 void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<ModelInstance>& staticInstances);
-// Pre-recording step 1. t is the current time in seconds.
+// How far beyond an outlined mesh's sphere its outline may reach, in world units, seen from `eye`.
+float outlineMargin(const glm::vec3& eye, const glm::mat4& model);
+// Pre-recording step 1. t is the current time in seconds. Marks which meshes may be seen from the
+// camera; the others keep last frame's uniforms and are not drawn.
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
                        const RenderToggles& toggles, PhysicsEngine& physics,
                        std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
@@ -42,7 +45,15 @@ bool startShadowPass(SceneRenderResources& scene, VkQueue queue);
 // queue goes idle), so the main pass recorded next samples a finished map. A ready map costs
 // nothing. True when it submitted or waited.
 bool finishShadowPass(SceneRenderResources& scene, VkQueue queue);
-// Recording step 1, into the framework's active command buffer.
-void recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
-                    const std::vector<ModelInstance>& staticInstances,
-                    const std::vector<ModelInstance>& animatedInstances);
+// What the main pass drew: draw calls, and the animals with at least one mesh in view of those
+// that exist.
+struct MainPassCounts {
+    int draws = 0;
+    int animalsDrawn = 0;
+    int animals = 0;
+};
+// Recording step 1, into the framework's active command buffer. Only the meshes the uniform fill
+// found in view are drawn, with their outlines.
+MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
+                              const std::vector<ModelInstance>& staticInstances,
+                              const std::vector<ModelInstance>& animatedInstances);

@@ -142,6 +142,8 @@ TEST(InputScript, EveryKeyNameDrivesWhatTheGameDoesWithThatKey)
         {"T", false, [](const RenderToggles& t, const ScreenSwitches&) { return t.showTexCoords; }},
         {"H", false, [](const RenderToggles&, const ScreenSwitches& s) { return s.helpVisible; }},
         {"P", false, [](const RenderToggles&, const ScreenSwitches& s) { return s.pauseRequests.toggle; }},
+        {"F3", false, [](const RenderToggles&, const ScreenSwitches& s) { return s.frameOverlay; }},
+        {"F11", false, [](const RenderToggles&, const ScreenSwitches& s) { return s.fullScreenToggle; }},
     };
     for (const Press& press : pressed) {
         RenderToggles toggles;
@@ -167,7 +169,7 @@ TEST(InputScript, EveryKeyNameDrivesWhatTheGameDoesWithThatKey)
         EXPECT_EQ(key, expected) << name;
     }
 
-    for (const char* unknown : {"", "Q", "F3", "31", "349", "0x20", "32x"})
+    for (const char* unknown : {"", "Q", "F4", "31", "349", "0x20", "32x"})
         EXPECT_FALSE(inputKeyFromName(unknown)) << unknown;
 }
 

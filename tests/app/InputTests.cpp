@@ -158,8 +158,11 @@ TEST(Input, HelpAndPauseKeysAndWhatAPausedGameStillTakes)
     EXPECT_FALSE(screenSwitches.pauseRequests.toggle) << "a release asks for nothing";
     gameKeyCallback(nullptr, GLFW_KEY_P, 0, GLFW_PRESS, 0);
     EXPECT_TRUE(screenSwitches.pauseRequests.toggle);
+    gameKeyCallback(nullptr, GLFW_KEY_F3, 0, GLFW_PRESS, 0);
+    gameKeyCallback(nullptr, GLFW_KEY_F3, 0, GLFW_RELEASE, 0);
+    EXPECT_TRUE(screenSwitches.frameOverlay);
 
-    // Paused: the render toggles rest, H and P still act.
+    // Paused: the render toggles rest, H, F3 and P still act.
     screenSwitches = ScreenSwitches{};
     screenSwitches.paused = true;
     gameKeyCallback(nullptr, GLFW_KEY_F1, 0, GLFW_PRESS, 0);
@@ -167,8 +170,10 @@ TEST(Input, HelpAndPauseKeysAndWhatAPausedGameStillTakes)
     EXPECT_TRUE(sameToggles(renderToggles, RenderToggles{}));
     gameKeyCallback(nullptr, GLFW_KEY_H, 0, GLFW_PRESS, 0);
     gameKeyCallback(nullptr, GLFW_KEY_P, 0, GLFW_PRESS, 0);
+    gameKeyCallback(nullptr, GLFW_KEY_F3, 0, GLFW_PRESS, 0);
     EXPECT_TRUE(screenSwitches.helpVisible);
     EXPECT_TRUE(screenSwitches.pauseRequests.toggle);
+    EXPECT_TRUE(screenSwitches.frameOverlay);
 
     // Only a lost focus asks for a pause.
     screenSwitches = ScreenSwitches{};

@@ -198,7 +198,7 @@ TEST(Hud, OnAndOffDifferOnlyWhereTheHudIsLaidOut)
         differencesOutside(on.image, off.image, {layout.status, layout.goal, layout.crosshair, layout.hint}, 1.0f), 0);
 }
 
-TEST(Hud, ValidationStaysSilentThroughHelpPauseBannerAndReload)
+TEST(Hud, ValidationStaysSilentThroughHelpFrameOverlayPauseBannerAndReload)
 {
     SKIP_WITHOUT_DISPLAY();
     Settings settings;
@@ -207,12 +207,14 @@ TEST(Hud, ValidationStaysSilentThroughHelpPauseBannerAndReload)
     HudGame game("hud-validation", settings);
     const fs::path log = game.scratch / "validation.log";
     const std::string script = "2 down H\n3 up H\n"  // help on
+                               "5 down F3\n6 up F3\n"  // the frame overlay on, with its timestamps
                                "8 down P\n9 up P\n"  // pause, with the menu over the help
                                "12 down P\n13 up P\n"
                                "15 down F5\n16 up F5\n"  // reload the shaders, HUD and all
                                "20 focus 0\n25 focus 1\n"
                                "27 down P\n28 up P\n"
-                               "30 down H\n31 up H\n";
+                               "30 down H\n31 up H\n"
+                               "65 down F3\n66 up F3\n";  // and off again after the banner
     const GameRun run = game.play(75, script, 0.05, 7, validationLogEnvironment(game.scratch / "layer", log));
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -354,6 +354,18 @@ protected:
         return gpu->runFrameAndReadBack([&] { recordMainPass(scene, toggles, staticInstances, animatedInstances); });
     }
 
+    // The same frame, giving what the main pass counted instead of the picture.
+    MainPassCounts countFrame(const CustomCamera& camera)
+    {
+        fillFrameUniforms(0.016f, 1.0f, scene, camera, RenderToggles{}, *physics, staticInstances,
+                          animatedInstances, animatedModel);
+        finishShadowPass(scene, gpu->queue);
+        MainPassCounts counts;
+        gpu->runFrameAndReadBack([&] { counts = recordMainPass(scene, RenderToggles{}, staticInstances,
+                                                                animatedInstances); });
+        return counts;
+    }
+
     static CustomCamera cameraAt(glm::vec3 eye, float yaw, float pitch)
     {
         CustomCamera camera(eye);
@@ -537,6 +549,29 @@ TEST_F(SceneGpu, OutlineRimsTheChickenWithoutCoveringIt)
         const Pixel beyond = pixelAt(image, camera, kChickenCentre + glm::vec3(side * 0.33f, 0, 0));
         EXPECT_FALSE(isOutline(beyond)) << "side " << side;
     }
+}
+
+TEST_F(SceneGpu, OnlyMeshesInViewAreDrawnAndCounted)
+{
+    // Everything in view: the farm's three meshes, the static chicken with its outline, the
+    // skinned chicken.
+    const glm::vec3 eye{0, -8, 6};
+    const float down = glm::degrees(std::asin(0.8f));
+    MainPassCounts counts = countFrame(cameraAt(eye, -90.0f, down));
+    EXPECT_EQ(counts.draws, 6);
+    EXPECT_EQ(counts.animalsDrawn, 2);
+    EXPECT_EQ(counts.animals, 2);
+
+    // Turned round to the sky: no animal is drawn (the ground the eye stands over may be).
+    counts = countFrame(cameraAt(eye, 90.0f, -down));
+    EXPECT_EQ(counts.animalsDrawn, 0);
+    EXPECT_EQ(counts.animals, 2);
+    EXPECT_LT(counts.draws, 6);
+
+    // Close to the static chicken: the skinned one stands far to the side, out of view, while
+    // the static one and its outline are still drawn (the outline test above sees its pixels).
+    counts = countFrame(cameraAt(kChickenCentre + glm::vec3(0, 0, 1.5f), -90.0f, 0.0f));
+    EXPECT_EQ(counts.animalsDrawn, 1);
 }
 
 TEST_F(SceneGpu, OnScreenWindingIsMirroredSoFrontCullingShowsOutsides)

@@ -16,11 +16,13 @@
 
 #include "model/Animation.h"
 #include "model/Skeleton.h"
+#include "render/GeometryShare.h"
 #include "render/ModelInstance.h"
 #include "render/RenderSetup.h"
 #include "render/SceneRenderer.h"
 #include "render/SkinnedModel.h"
 #include "render/TextureUpload.h"
+#include "render/ViewVolume.h"
 
 namespace {
 
@@ -369,6 +371,75 @@ TEST(SkinnedModel, ASkinIsKeptAndOnlyTooManyJointsAreReportedOnce)
             EXPECT_EQ(err, "");
         }
     }
+}
+
+TEST(ViewVolume, ASphereIsDroppedOnlyWhenWhollyOutsideOnePlane)
+{
+    // The game's projection (depth -1..1, no y flip), eye at the origin looking down -z.
+    const glm::mat4 viewProjection = glm::perspectiveRH_NO(glm::radians(45.0f), 1.0f, 0.1f, 100.0f);
+    const ViewVolume volume = viewVolumeOf(viewProjection);
+    const MeshBounds unit{glm::vec3(0.0f), 0.5f};
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        float margin;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"straight ahead", {0, 0, -10}, 0.0f, true},
+        {"behind the eye", {0, 0, 10}, 0.0f, false},
+        {"far to the left", {-10, 0, -10}, 0.0f, false},
+        {"far above", {0, 10, -10}, 0.0f, false},
+        {"beyond the far plane", {0, 0, -101}, 0.0f, false},
+        // tan(22.5 degrees) x 10 = 4.14: the edge of view at 10 units ahead.
+        {"just past the right edge, sphere reaching in", {4.5f, 0, -10}, 0.0f, true},
+        {"past the right edge by more than the radius", {5.0f, 0, -10}, 0.0f, false},
+        {"the same, with a margin that reaches in", {5.0f, 0, -10}, 0.5f, true},
+        {"the eye inside the sphere", {0, 0, 0.3f}, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mayBeVisible(volume, glm::translate(glm::mat4(1.0f), c.at), unit, c.margin), c.visible) << c.what;
+    }
+    // The sphere moves and grows with the model matrix: a box at a tenth of its size sits in
+    // view where its centre, not the model's origin, is.
+    const MeshBounds offCentre = boundsOf({{95, -1, -1}, {105, 1, 1}});
+    EXPECT_FLOAT_EQ(offCentre.centre.x, 100.0f);
+    const glm::mat4 tenth = glm::scale(glm::translate(glm::mat4(1.0f), {-10, 0, -10}), glm::vec3(0.1f));
+    EXPECT_TRUE(mayBeVisible(volume, tenth, offCentre));   // centre at (0, 0, -10)
+    EXPECT_FALSE(mayBeVisible(volume, glm::mat4(1.0f), offCentre));
+    EXPECT_FLOAT_EQ(boundsOf({}).radius, 0.0f);
+}
+
+TEST(GeometryShare, CopiesOfAMeshShareOneUploadAndTheLastCopyDestroysIt)
+{
+    uintptr_t next = 1;
+    std::vector<VkBuffer> destroyed;
+    GeometryShare share([&](const GeometryData&) { return GeometryBuffers{.positionsBuffer = fakeHandle<VkBuffer>(next++)}; },
+                        [&](const GeometryBuffers& buffers) { destroyed.push_back(buffers.positionsBuffer); });
+    GeometryData wing, body;
+    const GeometryBuffers first = share.upload(wing);
+    EXPECT_EQ(share.upload(wing).positionsBuffer, first.positionsBuffer);
+    EXPECT_EQ(share.upload(wing).positionsBuffer, first.positionsBuffer);
+    const GeometryBuffers other = share.upload(body);
+    EXPECT_NE(other.positionsBuffer, first.positionsBuffer);
+    EXPECT_EQ(share.buffersAlive(), 2u);
+
+    // The record changed (scaled in place): the next copies get buffers of their own.
+    share.forgetSources();
+    const GeometryBuffers scaled = share.upload(wing);
+    EXPECT_NE(scaled.positionsBuffer, first.positionsBuffer);
+
+    for (int copy = 0; copy < 2; ++copy) share.release(first);
+    EXPECT_TRUE(destroyed.empty()) << "a third copy still draws with them";
+    share.release(first);
+    share.release(other);
+    share.release(scaled);
+    EXPECT_EQ(destroyed, (std::vector<VkBuffer>{first.positionsBuffer, other.positionsBuffer, scaled.positionsBuffer}));
+    EXPECT_EQ(share.buffersAlive(), 0u);
+
+    // Buffers it never handed out (an empty upload, or another's) go at once.
+    share.release(GeometryBuffers{});
+    EXPECT_EQ(destroyed.size(), 4u);
 }
 
 }  // namespace

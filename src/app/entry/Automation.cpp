@@ -26,6 +26,7 @@ constexpr KeyName kKeyNames[] = {
     {"ESC", GLFW_KEY_ESCAPE},
     {"F1", GLFW_KEY_F1},
     {"F2", GLFW_KEY_F2},
+    {"F3", GLFW_KEY_F3},
     {"F5", GLFW_KEY_F5},
     {"H", GLFW_KEY_H},
     {"P", GLFW_KEY_P},

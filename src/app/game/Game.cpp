@@ -31,6 +31,10 @@
 #include "platform/CacheFolder.h"
 #include "platform/InputSnapshot.h"
 #include "platform/Seams.h"
+#include "hud/FrameHistory.h"
+#include "hud/FrameOverlay.h"
+#include "render/GeometryShare.h"
+#include "render/GpuTimer.h"
 #include "render/ModelInstance.h"
 #include "render/RenderSetup.h"
 #include "render/RenderToggles.h"
@@ -58,6 +62,16 @@ struct Game {
     float frameTime = 0.0f;  // the game's time: the clock less the pauses
     GameScreen screen;       // only drawn: no rule reads it
     PadTracker pad;
+    // The frame overlay (F3): the frames it has seen since it was turned on, the device's times
+    // of the last finished frame, and what the main pass drew.
+    FrameHistory frameHistory;
+    GpuTimer gpuTimer;
+    double gpuMainPass = -1;
+    double gpuHud = -1;
+    MainPassCounts passCounts;
+    bool frameOverlayWasOn = false;
+    // The copies of an animal draw from one set of vertex and index buffers.
+    GeometryShare geometry{createAndUploadIntoGpuMemory, destroyGeometryBuffers};
 };
 
 Game game;
@@ -193,6 +207,7 @@ void assembleGame(const GameContext& context)
     createLightBuffers(scene, context.device, farmMeshes);
     createShadowMap(scene, context.device, context.physicalDevice);
     createCommandPools(scene, context.device, context.queueFamilyIndex);
+    createGpuTimer(game.gpuTimer, context.device, context.physicalDevice, context.queueFamilyIndex);
 
     // 8. Textures. The squirrel's come first so that its texture indices hold in the shared
     // record (the farm is drawn untextured); the white texture last is everyone's default.
@@ -208,7 +223,9 @@ void assembleGame(const GameContext& context)
     white.height = 1;
     uploadTextures(game.staticModel, {white});
 
-    // 9. The placed models with their bodies.
+    // 9. The placed models with their bodies; copies of one mesh share its buffers.
+    physicsEngine.uploadGeometry = [](const GeometryData& mesh) { return game.geometry.upload(mesh); };
+    physicsEngine.destroyGeometry = [](const GeometryBuffers& buffers) { game.geometry.release(buffers); };
     const InstanceContext instanceContext =
         makeInstanceContext(scene, game.staticModel, game.animatedModel, physicsEngine);
     const float density = 0.1f;
@@ -233,10 +250,13 @@ void assembleGame(const GameContext& context)
     // positions already at a tenth of the file's size.
     for (GeometryData& mesh : chickenMeshes)
         for (glm::vec3& position : mesh.positions) position *= 0.1f;
+    game.geometry.forgetSources();
     for (int i = 0; i < staticChickens; ++i)
         game.staticInstances.push_back(
             createStaticModelInstance(instanceContext, kNameChicken, chickenMeshes, chickenStart, true, true, false,
                                       density, scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
+    // The meshes' records go out of scope with the assembly; their buffers stay with the copies.
+    game.geometry.forgetSources();
 
     // 10. Camera. Each angle recomputes the basis as it is set.
     const CameraSettings& cameraSettings = context.cameraSettings;
@@ -345,25 +365,43 @@ bool updateGame()
 
 void fillGameFrame()
 {
+    // The frame before this one has finished (the acquire waited for it): its device times are
+    // ready. A new frame's timestamps start from a reset submitted ahead of it.
+    if (screenSwitches.frameOverlay) {
+        game.gpuMainPass = gpuMilliseconds(game.gpuTimer, 0, 1);
+        game.gpuHud = gpuMilliseconds(game.gpuTimer, 1, 2);
+        takeGpuTimestamps(game.gpuTimer);
+        resetGpuTimer(game.gpuTimer, game.context.queue);
+    } else {
+        takeGpuTimestamps(game.gpuTimer);
+    }
+
     // Every mesh's uniforms from the physics poses, and the chickens' skin matrices.
     fillFrameUniforms(game.frameDt, game.frameTime, game.scene, camera, renderToggles, physicsEngine,
                       game.staticInstances, game.animatedInstances, game.animatedModel);
 }
 
-void submitGameShadowPass()
+bool submitGameShadowPass()
 {
     // The shadow map, finished before the main pass samples it (drawn only while it is stale).
-    finishShadowPass(game.scene, game.context.queue);
+    return finishShadowPass(game.scene, game.context.queue);
 }
 
 void recordGame()
 {
     // 1. The main pass with the variant the toggles select at this moment.
-    recordMainPass(game.scene, renderToggles, game.staticInstances, game.animatedInstances);
+    const VkCommandBuffer commandBuffer = tvrActiveCommandBuffer();
+    writeGpuTimestamp(game.gpuTimer, commandBuffer, 0);
+    game.passCounts = recordMainPass(game.scene, renderToggles, game.staticInstances, game.animatedInstances);
+    writeGpuTimestamp(game.gpuTimer, commandBuffer, 1);
 
     // 2. The screen, last in the pass, over the scene.
-    recordGameScreen(game.screen, GameScreenFrame{game.round, game.frameTime, game.staticInstances},
-                     game.context.window);
+    const FrameOverlayView overlay{game.frameHistory, game.passCounts.draws, game.passCounts.animalsDrawn,
+                                   game.passCounts.animals};
+    GameScreenFrame screenFrame{game.round, game.frameTime, game.staticInstances};
+    if (screenSwitches.frameOverlay) screenFrame.overlay = &overlay;
+    recordGameScreen(game.screen, screenFrame, game.context.window);
+    writeGpuTimestamp(game.gpuTimer, commandBuffer, 2);
 
     // 3. The count line, only when it changed.
     const int collected = static_cast<int>(physicsEngine.chickensInPen.size());
@@ -397,10 +435,26 @@ void teardownGame()
     // 4. Textures, the default one included.
     destroyTextures(game.staticModel);
     destroyTextures(game.animatedModel);
-    // 5.–7. Command pools, pipelines, the shadow map.
+    // 5.–7. Command pools (the frame timer's first), pipelines, the shadow map.
+    destroyGpuTimer(game.gpuTimer);
     destroyCommandPools(scene);
     destroyScenePipelines(scene);
     destroyShadowMap(scene);
+}
+
+void noteGameFrameParts(const FrameParts& parts)
+{
+    // Turned on, the overlay starts from an empty graph: the frames while it was off were not kept.
+    if (!screenSwitches.frameOverlay) {
+        game.frameOverlayWasOn = false;
+        return;
+    }
+    if (!game.frameOverlayWasOn) game.frameHistory.clear();
+    game.frameOverlayWasOn = true;
+    FrameParts withDevice = parts;
+    withDevice.gpuMainPass = game.gpuMainPass;
+    withDevice.gpuHud = game.gpuHud;
+    game.frameHistory.add(withDevice);
 }
 
 void resizeGame(VkExtent2D extent)

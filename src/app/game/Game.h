@@ -8,6 +8,7 @@
 
 #include <vulkan/vulkan_core.h>
 
+#include "hud/FrameHistory.h"
 #include "settings/Settings.h"
 #include "settings/UserOptions.h"
 
@@ -34,9 +35,14 @@ bool updateGame();
 // The pre-recording step, in its two halves (the frame loop times each): the uniform fill, then
 // the wait for the shadow map the assembly started (the first frame only).
 void fillGameFrame();
-void submitGameShadowPass();
+// True when the shadow map was drawn or waited for in this frame.
+bool submitGameShadowPass();
 void recordGame();
 void teardownGame();
+
+// After a drawn frame: its parts as the frame loop timed them, for the frame overlay (F3). Kept
+// only while the overlay is on.
+void noteGameFrameParts(const FrameParts& parts);
 
 // The swapchain was renewed at another size: the camera's aspect follows it.
 void resizeGame(VkExtent2D extent);

@@ -93,6 +93,7 @@ void recordGameScreen(GameScreen& screen, const GameScreenFrame& frame, GLFWwind
     if (!screen.on) return;
     beginHudFrame();
     drawHud(makeHudView(screen, frame));
+    if (frame.overlay != nullptr) drawFrameOverlay(*frame.overlay);
     if (screenSwitches.helpVisible) {
         drawHelpPanel();
         screen.helpEverOpened = true;

@@ -6,6 +6,7 @@
 
 #include "app/game/Game.h"
 #include "app/game/RoundRules.h"
+#include "hud/FrameOverlay.h"
 #include "hud/HudLogic.h"
 #include "hud/HudSetup.h"
 
@@ -32,6 +33,7 @@ struct GameScreenFrame {
     const RoundState& round;
     float gameTime;                                     // seconds, the clock less the pauses
     const std::vector<ModelInstance>& staticInstances;  // the squirrels are among them
+    const FrameOverlayView* overlay = nullptr;          // F3's overlay, when it is on
 };
 
 // Assembly, last: ImGui on the framework's render pass, its callbacks in front of the game's.

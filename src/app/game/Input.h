@@ -11,6 +11,7 @@ struct RenderToggles;
 // them, the update step reads them and turns the pause requests into a pause or a resume.
 struct ScreenSwitches {
     bool helpVisible = false;     // H shows and hides the help panel
+    bool frameOverlay = false;    // F3 shows and hides the frame's times and draws
     bool paused = false;          // written by the update step only
     PauseRequests pauseRequests;  // since the update step last looked
     bool fullScreenToggle = false;  // F11 since the update step last looked
@@ -28,11 +29,11 @@ struct MouseLook {
 // Applies one key event to the toggles. Returns true when the event asks the game to close.
 // Only presses act: holding a key (repeat) or letting it go changes nothing.
 bool applyKeyToToggles(RenderToggles& toggles, int key, int action);
-// Applies one key event to the screen's switches: H toggles the help, P asks for a pause or a
-// resume, F11 for full screen or back. Presses only, like the toggles.
+// Applies one key event to the screen's switches: H toggles the help, F3 the frame overlay, P asks
+// for a pause or a resume, F11 for full screen or back. Presses only, like the toggles.
 void applyKeyToScreen(ScreenSwitches& screen, int key, int action);
 // GLFW key callback of the game: refuses to act until the camera is set up. While the game is
-// paused only ESC, H and P act.
+// paused only ESC, H, F3 and P act.
 void gameKeyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 // GLFW focus callback of the game: losing the focus asks for a pause; gaining it changes nothing.
 void gameFocusCallback(GLFWwindow* window, int focused);
