@@ -59,7 +59,7 @@ game() {
   local cache
   cache="$(dirname "$1")/cache"
   [ "${3:-}" = cold ] && rm -rf "$cache" && mkdir -p "$cache"
-  XDG_CACHE_HOME="$cache" wall_ms "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887
+  XDG_CACHE_HOME="$cache" wall_ms "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887 --no_user_options
 }
 cube() { wall_ms vkcube --c "$1" --width 800 --height 800; }
 

@@ -26,7 +26,7 @@ source scripts/display.sh >/dev/null
 # startup TREE: the start-up (ms to the first presented frame) of a 1-frame run with the tree's cache.
 startup() {
   HENWARDEN_FRAME_STATS="$1/startup.csv" XDG_CACHE_HOME="$1/cache" VK_LOADER_LAYERS_DISABLE='*validation*' \
-    timeout 900 "$1/henwarden" --run_headless --frames 1 --fixed_dt 0.016 --seed 2887 > /dev/null 2>&1 || true
+    timeout 900 "$1/henwarden" --run_headless --frames 1 --fixed_dt 0.016 --seed 2887 --no_user_options > /dev/null 2>&1 || true
   sed -n 's/^# startup_to_first_present_ms=\([0-9.]*\).*/\1/p' "$1/startup.csv" 2>/dev/null | awk '{ printf "%.0f", $1 }'
   rm -f "$1/startup.csv"
 }
@@ -44,7 +44,7 @@ scene() {
   cold=$(startup "$tree")
   warm=$(startup "$tree")
   if ! XDG_CACHE_HOME="$tree/cache" HENWARDEN_FRAME_STATS="$tree/stats.csv" VK_LOADER_LAYERS_DISABLE='*validation*' \
-      timeout 900 "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 > "$tree/output.txt" 2>&1; then
+      timeout 900 "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 --no_user_options > "$tree/output.txt" 2>&1; then
     # Keep the table whole: a scene that cannot run (out of memory, say) gets a row that says so.
     tail -5 "$tree/output.txt" >&2
     echo "| $name | $((statics + animated + squirrels)) | the run failed | | | | | | | | | | |"

@@ -20,8 +20,9 @@ henwarden_build_dir() {
 
 # make_game_tree DIR EXECUTABLE [SOURCES]: DIR/CMakeLists.txt (an empty marker that stops the
 # asset search), a copy of EXECUTABLE (the game finds itself through /proc/self/exe, which
-# resolves links), SOURCES' models, shaders and sounds linked, and its camera and renderer
-# settings copied, so the tree's window.ini is the only setting it changes.
+# resolves links), SOURCES' models, shaders and sounds linked, the HUD's typeface from the
+# executable's build, and its camera and renderer settings copied, so the tree's window.ini is the
+# only setting it changes.
 make_game_tree() {
   local dir=$1 executable=$2 sources="${3:-$henwarden_root}"
   mkdir -p "$dir/assets/settings"
@@ -31,6 +32,9 @@ make_game_tree() {
   for shared in models shaders sounds; do
     [ -e "$sources/assets/$shared" ] && ln -s "$sources/assets/$shared" "$dir/assets/$shared"
   done
+  local fonts
+  fonts="$(cd "$(dirname "$executable")" && pwd)/assets/fonts"
+  [ -d "$fonts" ] && ln -s "$fonts" "$dir/assets/fonts"
   cp "$sources/assets/settings/camera_front.ini" "$sources/assets/settings/renderer_standard.ini" \
     "$dir/assets/settings/"
 }

@@ -109,7 +109,7 @@ memory_of() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status" 2>
 output="$work/output.txt"
 echo "Soak: $frames frames of seeded random input (seed $seed, $(grep -vc '^#' "$input") events), validation layer on"
 started=$(date +%s)
-VK_LAYER_SETTINGS_PATH="$work/layer" "$game" --run_headless --frames "$frames" --fixed_dt 0.016 --seed "$seed" \
+VK_LAYER_SETTINGS_PATH="$work/layer" "$game" --run_headless --frames "$frames" --fixed_dt 0.016 --seed "$seed" --no_user_options \
   --input "$input" >"$output" 2>&1 &
 pid=$!
 after_marker="" at_end="" peak=0

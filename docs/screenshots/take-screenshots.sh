@@ -20,7 +20,7 @@ shot() {
   make_game_tree "$tree" "$build/henwarden"
   write_window_ini "$tree" "$statics" "$animated" "$squirrels" hud="$hud"
   printf '%b' "$script" > "$tree/input.txt"
-  if ! "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 \
+  if ! "$tree/henwarden" --run_headless --frames "$frames" --fixed_dt 0.016 --seed 2887 --no_user_options \
       --input "$tree/input.txt" --filename "$here/$name.png" > "$tree/output.txt" 2>&1; then
     cat "$tree/output.txt"
     echo "the $name shot failed" >&2
