@@ -78,6 +78,21 @@ TEST(Recording, EveryLineTheRecorderWritesReadsBackExactly)
     InputEvent focus = makeEvent(InputEventKind::Focus);
     focus.focused = true;
     events.push_back(focus);
+    // The game pad: plugged in, a button, an axis at an odd value and one a broken pad reports.
+    events.push_back(makeEvent(InputEventKind::PadConnect));
+    InputEvent button = makeEvent(InputEventKind::PadButtonDown);
+    button.padControl = GLFW_GAMEPAD_BUTTON_X;
+    events.push_back(button);
+    button.kind = InputEventKind::PadButtonUp;
+    events.push_back(button);
+    InputEvent axis = makeEvent(InputEventKind::PadAxis);
+    axis.padControl = GLFW_GAMEPAD_AXIS_RIGHT_Y;
+    axis.padValue = -0.1f + 0.2f;
+    events.push_back(axis);
+    axis.padControl = GLFW_GAMEPAD_AXIS_LEFT_TRIGGER;
+    axis.padValue = 7.5f;
+    events.push_back(axis);
+    events.push_back(makeEvent(InputEventKind::PadDisconnect));
 
     const double step = 1.0 / 3.0;
     std::string text = formatRecordingHeader(header) + "\n" + formatTimeStep(0, step) + "\n";
@@ -99,8 +114,8 @@ TEST(Recording, EveryLineTheRecorderWritesReadsBackExactly)
     for (size_t i = 0; i < events.size(); ++i) {
         const InputEvent& a = script.events[i];
         const InputEvent& b = events[i];
-        EXPECT_EQ(std::tie(a.kind, a.key, a.mods, a.dx, a.dy, a.width, a.height, a.focused),
-                  std::tie(b.kind, b.key, b.mods, b.dx, b.dy, b.width, b.height, b.focused))
+        EXPECT_EQ(std::tie(a.kind, a.key, a.mods, a.dx, a.dy, a.width, a.height, a.focused, a.padControl, a.padValue),
+                  std::tie(b.kind, b.key, b.mods, b.dx, b.dy, b.width, b.height, b.focused, b.padControl, b.padValue))
             << "event " << i << ": " << formatInputEvent(7, b);
         EXPECT_EQ(a.frame, 7);
     }
