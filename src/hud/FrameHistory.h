@@ -7,10 +7,10 @@
 
 // One drawn frame's parts, in milliseconds. A part the frame did not have is negative.
 struct FrameParts {
-    double update = 0;     // the game's update step: input, physics, the round
-    double recording = 0;  // the uniform fill and the main pass's recording
-    double shadow = -1;    // the shadow pass's submission and wait (only while the map is redrawn)
-    double present = 0;    // waiting for the previous frame, submit, present and the event poll
+    double update = 0;        // the game's update step: input, physics, the round
+    double recording = 0;     // the uniform fill and the main pass's recording
+    double shadow = -1;       // the shadow pass's submission and wait (only while the map is redrawn)
+    double present = 0;       // waiting for the previous frame, submit, present and the event poll
     double gpuMainPass = -1;  // the device's own time for the scene, from timestamps
     double gpuHud = -1;       // and for the HUD after it
     double total() const;     // the CPU parts summed: the frame's wall time

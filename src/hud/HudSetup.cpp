@@ -180,7 +180,8 @@ void addHudFonts(ImGuiIO& io)
     static const ImWchar kBasicLatin[] = {0x0020, 0x007E, 0};
     const std::string typeface = findAsset(kHudTypeface);
     if (typeface.empty())
-        tvrReport(kPrefixWarning, std::string("HUD typeface '") + kHudTypeface + "' not found; using the built-in font");
+        tvrReport(kPrefixWarning,
+                  std::string("HUD typeface '") + kHudTypeface + "' not found; using the built-in font");
     for (int multiple = 1; multiple <= kLargestFontMultiple; ++multiple) {
         ImFontConfig config;
         config.SizePixels = kFontPixels * static_cast<float>(multiple);

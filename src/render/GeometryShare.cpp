@@ -3,8 +3,7 @@
 #include <utility>
 
 GeometryShare::GeometryShare(Upload upload, Destroy destroy) : upload_(std::move(upload)), destroy_(std::move(destroy))
-{
-}
+{}
 
 GeometryBuffers GeometryShare::upload(const GeometryData& mesh)
 {

@@ -49,8 +49,8 @@ Number checkedSetting(const SettingsSource& source, const SettingRange& row, Num
     // default is still the end of the range.
     const bool byDefault = std::isnan(static_cast<double>(value)) || row.outside == OutsideRange::Default;
     std::cout << "WARNING: " << source.title << " setting '" << row.key << "' = " << value << " in '" << source.path
-              << "' is not " << row.describe() << "; using " << (byDefault ? "the default " : "") << used
-              << " instead." << std::endl;
+              << "' is not " << row.describe() << "; using " << (byDefault ? "the default " : "") << used << " instead."
+              << std::endl;
     return used;
 }
 

@@ -32,17 +32,24 @@ struct SettingRange {
     std::string_view wanted;  // what the key wants, for the warning; empty: "between <low> and <high> <unit>"
 
     // [low, high], the nearest end replacing a value outside; the rest by the modifiers below.
-    constexpr SettingRange(std::string_view name, double lowest, double highest)
-        : key(name), low(lowest), high(highest)
+    constexpr SettingRange(std::string_view name, double lowest, double highest) : key(name), low(lowest), high(highest)
+    {}
+    constexpr SettingRange above() const
     {
+        return with([](SettingRange& r) { r.lowIncluded = false; });
     }
-    constexpr SettingRange above() const { return with([](SettingRange& r) { r.lowIncluded = false; }); }
-    constexpr SettingRange below() const { return with([](SettingRange& r) { r.highIncluded = false; }); }
+    constexpr SettingRange below() const
+    {
+        return with([](SettingRange& r) { r.highIncluded = false; });
+    }
     constexpr SettingRange orTheDefault() const
     {
         return with([](SettingRange& r) { r.outside = OutsideRange::Default; });
     }
-    constexpr SettingRange in(std::string_view units) const { return with([&](SettingRange& r) { r.unit = units; }); }
+    constexpr SettingRange in(std::string_view units) const
+    {
+        return with([&](SettingRange& r) { r.unit = units; });
+    }
     constexpr SettingRange wanting(std::string_view words) const
     {
         return with([&](SettingRange& r) { r.wanted = words; });

@@ -46,7 +46,7 @@ public:
         return static_cast<float>(GetReal(section, key, fallback));
     }
 
-    SettingsSource source;                  // what the warnings call this file
+    SettingsSource source;                 // what the warnings call this file
     std::span<const SettingRange> ranges;  // the rows of its numbers
 };
 
@@ -84,15 +84,17 @@ void keepTheViewVolume(CameraSettings& settings, const SettingsSource& source)
         return wanted.str();
     };
     const std::string beyondNear = relativeTo("beyond near", settings.nearPlane);
-    const SettingRange farRow =
-        SettingRange("far", settings.nearPlane, std::numeric_limits<float>::max()).above().orTheDefault().wanting(
-            beyondNear);
+    const SettingRange farRow = SettingRange("far", settings.nearPlane, std::numeric_limits<float>::max())
+                                    .above()
+                                    .orTheDefault()
+                                    .wanting(beyondNear);
     settings.farPlane = checkedSetting(source, farRow, settings.farPlane, defaults.farPlane);
     // A near plane at or past the default far one leaves nothing between them either.
     const std::string beforeFar = relativeTo("before far", settings.farPlane);
-    const SettingRange nearRow =
-        SettingRange("near", -std::numeric_limits<double>::infinity(), settings.farPlane).below().orTheDefault().wanting(
-            beforeFar);
+    const SettingRange nearRow = SettingRange("near", -std::numeric_limits<double>::infinity(), settings.farPlane)
+                                     .below()
+                                     .orTheDefault()
+                                     .wanting(beforeFar);
     settings.nearPlane = checkedSetting(source, nearRow, settings.nearPlane, defaults.nearPlane);
 }
 

@@ -24,13 +24,13 @@ struct WindowSettings {
 
 // assets/settings/camera_front.ini (or --init_camera), section [camera].
 struct CameraSettings {
-    float fov = 60.0f;         // vertical field of view, degrees
-    float nearPlane = 0.1f;    // near clipping distance, world units ("near")
-    float farPlane = 100.0f;   // far clipping distance, world units ("far")
-    float yaw = 0.0f;          // heading, degrees; 0 looks along +x
-    float pitch = 0.0f;        // elevation, degrees; positive looks down (+y is down)
-    float sensitivity = 0.1f;  // mouse look, degrees per pixel of cursor motion
-    bool invertY = false;      // true: moving the mouse down looks up ("invert_y"); the pad's right stick too
+    float fov = 60.0f;            // vertical field of view, degrees
+    float nearPlane = 0.1f;       // near clipping distance, world units ("near")
+    float farPlane = 100.0f;      // far clipping distance, world units ("far")
+    float yaw = 0.0f;             // heading, degrees; 0 looks along +x
+    float pitch = 0.0f;           // elevation, degrees; positive looks down (+y is down)
+    float sensitivity = 0.1f;     // mouse look, degrees per pixel of cursor motion
+    bool invertY = false;         // true: moving the mouse down looks up ("invert_y"); the pad's right stick too
     float padLookSpeed = 120.0f;  // game pad look, degrees per second at full deflection ("pad_look_speed")
 
     bool operator==(const CameraSettings&) const = default;

@@ -111,8 +111,8 @@ TEST(InputScript, EveryKeyNameDrivesWhatTheGameDoesWithThatKey)
 {
     // Held keys reach the frame's key snapshot, each its own field and no other.
     const std::pair<const char*, bool InputSnapshot::*> held[] = {
-        {"W", &InputSnapshot::forward},       {"S", &InputSnapshot::back},   {"A", &InputSnapshot::left},
-        {"D", &InputSnapshot::right},         {"E", &InputSnapshot::pick},   {"R", &InputSnapshot::restart},
+        {"W", &InputSnapshot::forward},         {"S", &InputSnapshot::back},     {"A", &InputSnapshot::left},
+        {"D", &InputSnapshot::right},           {"E", &InputSnapshot::pick},     {"R", &InputSnapshot::restart},
         {"LEFT_SHIFT", &InputSnapshot::sprint}, {"SPACE", &InputSnapshot::jump}, {"32", &InputSnapshot::jump},
     };
     const auto heldCount = [](const InputSnapshot& in) {
@@ -131,7 +131,7 @@ TEST(InputScript, EveryKeyNameDrivesWhatTheGameDoesWithThatKey)
     // Pressed keys reach the key callback as the key the game's switches act on.
     struct Press {
         const char* name;
-        bool closes;                                          // ESC
+        bool closes;                                                   // ESC
         bool (*changed)(const RenderToggles&, const ScreenSwitches&);  // what one press flips
     };
     const Press pressed[] = {

@@ -32,8 +32,7 @@ std::string window(const std::string& key, const std::string& value, const std::
     const std::string why = key == "width" || key == "height" ? side
                             : key == "time"                   ? std::string("between 0 and 3600 seconds")
                             : key == "volume"                 ? std::string("between 0 and 1")
-                                                              : "between 0 and " + std::to_string(left) +
-                                                                    " (500 animals in all)";
+                                              : "between 0 and " + std::to_string(left) + " (500 animals in all)";
     return replaced("Window", "assets/settings/window.ini", key, value, why, used);
 }
 
@@ -92,9 +91,11 @@ std::string everyCameraKey(const std::string& value)
 
 std::vector<std::string> everyCameraKeyReplaced(const std::string& value)
 {
-    return {camera("fov", value, "60"),   camera("near", value, "0.1"),
+    return {camera("fov", value, "60"),
+            camera("near", value, "0.1"),
             camera("far", value, "100", "a distance beyond near (0.1)"),
-            camera("yaw", value, "0"),    camera("pitch", value, "0"),
+            camera("yaw", value, "0"),
+            camera("pitch", value, "0"),
             camera("sensitivity", value, "0.1")};
 }
 
@@ -115,11 +116,11 @@ TEST(BadSettings, EveryValueTheGameCannotUseIsReplacedOnceAndTheGameGoesOn)
     // ends in every frame draws nothing; the others save their last frame.
     struct Case {
         const char* what;
-        std::string window;                  // [window] lines
-        std::string camera;                  // [camera] lines
-        std::vector<std::string> arguments;  // after the run's own
-        std::vector<std::string> warnings;   // exactly these, in this order
-        std::pair<int, int> frame;           // size of the saved frame; (0, 0): nothing is drawn
+        std::string window;                              // [window] lines
+        std::string camera;                              // [camera] lines
+        std::vector<std::string> arguments;              // after the run's own
+        std::vector<std::string> warnings;               // exactly these, in this order
+        std::pair<int, int> frame;                       // size of the saved frame; (0, 0): nothing is drawn
         std::vector<std::pair<std::string, int>> lines;  // lines the values used print, and how often
     };
     const Case cases[] = {
@@ -153,10 +154,9 @@ TEST(BadSettings, EveryValueTheGameCannotUseIsReplacedOnceAndTheGameGoesOn)
          {"--frames", "99999999999", "--fixed_dt", "1e30", "--seed", "99999999999"},
          {option("--frames", "99999999999", "a frame count (0 or more)"),
           option("--fixed_dt", "1e30", "a time step in seconds (0 to 3600)"),
-          option("--seed", "99999999999", "an unsigned 32-bit seed"),
-          window("static_chickens", "2000000000", "500"), window("animated_chickens", "99999999", "0", 0),
-          window("squirrels", "99999999999", "0", 0), window("time", "1e+30", "3600"),
-          window("volume", "7", "1"), camera("fov", "1e+09", "60"),
+          option("--seed", "99999999999", "an unsigned 32-bit seed"), window("static_chickens", "2000000000", "500"),
+          window("animated_chickens", "99999999", "0", 0), window("squirrels", "99999999999", "0", 0),
+          window("time", "1e+30", "3600"), window("volume", "7", "1"), camera("fov", "1e+09", "60"),
           // A near plane beyond the far one: the far one goes first, then near.
           camera("far", "100", "100", "a distance beyond near (1e+30)"),
           camera("near", "1e+30", "0.1", "a distance before far (100)"), camera("yaw", "1e+09", "0"),

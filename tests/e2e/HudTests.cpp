@@ -206,9 +206,9 @@ TEST(Hud, ValidationStaysSilentThroughHelpFrameOverlayPauseBannerAndReload)
     settings.time = 3.0f;  // lost on time in frame 59 or 60 at 0.05 s a frame: the banner follows
     HudGame game("hud-validation", settings);
     const fs::path log = game.scratch / "validation.log";
-    const std::string script = "2 down H\n3 up H\n"  // help on
+    const std::string script = "2 down H\n3 up H\n"    // help on
                                "5 down F3\n6 up F3\n"  // the frame overlay on, with its timestamps
-                               "8 down P\n9 up P\n"  // pause, with the menu over the help
+                               "8 down P\n9 up P\n"    // pause, with the menu over the help
                                "12 down P\n13 up P\n"
                                "15 down F5\n16 up F5\n"  // reload the shaders, HUD and all
                                "20 focus 0\n25 focus 1\n"

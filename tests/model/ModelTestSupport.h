@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 struct TempDir {
     fs::path path;
-    TempDir()
-    {
-        path = testsupport::makeTemporaryFolder("henwarden-model");
-    }
+    TempDir() { path = testsupport::makeTemporaryFolder("henwarden-model"); }
     ~TempDir()
     {
         std::error_code ignored;

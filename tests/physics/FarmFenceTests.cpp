@@ -121,8 +121,8 @@ TEST_F(FarmFence, WalkingIntoTheBoundaryAtASlantSlidesAlongItUntilACorner)
                             reached = true;
                             break;
                         }
-                        EXPECT_GT(now - last, least) << "held at " << foot().x << ", " << foot().z << " in second "
-                                                     << second + 1;
+                        EXPECT_GT(now - last, least)
+                            << "held at " << foot().x << ", " << foot().z << " in second " << second + 1;
                         last = now;
                     }
                     keys.clear();

@@ -357,12 +357,12 @@ protected:
     // The same frame, giving what the main pass counted instead of the picture.
     MainPassCounts countFrame(const CustomCamera& camera)
     {
-        fillFrameUniforms(0.016f, 1.0f, scene, camera, RenderToggles{}, *physics, staticInstances,
-                          animatedInstances, animatedModel);
+        fillFrameUniforms(0.016f, 1.0f, scene, camera, RenderToggles{}, *physics, staticInstances, animatedInstances,
+                          animatedModel);
         finishShadowPass(scene, gpu->queue);
         MainPassCounts counts;
-        gpu->runFrameAndReadBack([&] { counts = recordMainPass(scene, RenderToggles{}, staticInstances,
-                                                                animatedInstances); });
+        gpu->runFrameAndReadBack(
+            [&] { counts = recordMainPass(scene, RenderToggles{}, staticInstances, animatedInstances); });
         return counts;
     }
 

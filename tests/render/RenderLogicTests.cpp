@@ -405,7 +405,7 @@ TEST(ViewVolume, ASphereIsDroppedOnlyWhenWhollyOutsideOnePlane)
     const MeshBounds offCentre = boundsOf({{95, -1, -1}, {105, 1, 1}});
     EXPECT_FLOAT_EQ(offCentre.centre.x, 100.0f);
     const glm::mat4 tenth = glm::scale(glm::translate(glm::mat4(1.0f), {-10, 0, -10}), glm::vec3(0.1f));
-    EXPECT_TRUE(mayBeVisible(volume, tenth, offCentre));   // centre at (0, 0, -10)
+    EXPECT_TRUE(mayBeVisible(volume, tenth, offCentre));  // centre at (0, 0, -10)
     EXPECT_FALSE(mayBeVisible(volume, glm::mat4(1.0f), offCentre));
     EXPECT_FLOAT_EQ(boundsOf({}).radius, 0.0f);
 }
@@ -414,8 +414,9 @@ TEST(GeometryShare, CopiesOfAMeshShareOneUploadAndTheLastCopyDestroysIt)
 {
     uintptr_t next = 1;
     std::vector<VkBuffer> destroyed;
-    GeometryShare share([&](const GeometryData&) { return GeometryBuffers{.positionsBuffer = fakeHandle<VkBuffer>(next++)}; },
-                        [&](const GeometryBuffers& buffers) { destroyed.push_back(buffers.positionsBuffer); });
+    GeometryShare share(
+        [&](const GeometryData&) { return GeometryBuffers{.positionsBuffer = fakeHandle<VkBuffer>(next++)}; },
+        [&](const GeometryBuffers& buffers) { destroyed.push_back(buffers.positionsBuffer); });
     GeometryData wing, body;
     const GeometryBuffers first = share.upload(wing);
     EXPECT_EQ(share.upload(wing).positionsBuffer, first.positionsBuffer);

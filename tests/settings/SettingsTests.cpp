@@ -176,7 +176,8 @@ TEST(Settings, NumbersOutsideTheirRangeAreReplacedWithOneWarningEach)
              s.time = 3600.0f;
              s.volume = 0.0f;
          }),
-         window("time", "inf", "between 0 and 3600 seconds", "3600") + window("volume", "-inf", "between 0 and 1", "0")},
+         window("time", "inf", "between 0 and 3600 seconds", "3600") +
+             window("volume", "-inf", "between 0 and 1", "0")},
         {"[window]\ntime = -1e30\nvolume = 7\n", with<WindowSettings>([](auto& s) {
              s.time = 0.0f;
              s.volume = 1.0f;
@@ -236,7 +237,8 @@ TEST(Settings, WindowSidesRunFromTheSmallestDrawnToTheDevicesLargestImage)
     const Case cases[] = {
         {128, 4096, 128, 4096, ""},
         {-5, 0, 128, 128, warning("width", "-5", "128") + warning("height", "0", "128")},
-        {127, LONG_MAX, 128, 4096, warning("width", "127", "128") + warning("height", std::to_string(LONG_MAX), "4096")},
+        {127, LONG_MAX, 128, 4096,
+         warning("width", "127", "128") + warning("height", std::to_string(LONG_MAX), "4096")},
     };
     for (const Case& c : cases) {
         WindowSettings settings;

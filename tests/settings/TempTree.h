@@ -12,10 +12,7 @@
 
 class TempTree {
 public:
-    TempTree()
-    {
-        root_ = testsupport::makeTemporaryFolder("henwarden-test");
-    }
+    TempTree() { root_ = testsupport::makeTemporaryFolder("henwarden-test"); }
     ~TempTree()
     {
         std::error_code ignored;

@@ -47,12 +47,16 @@ TEST(UserOptions, EachBadValueWarnsOnceAndGivesTheShippedOrNearestAllowedValue)
     const Case cases[] = {
         {"no file at all", "", kShipped, 0},
         {"only some keys", "[options]\nfov = 75\n", {0.8f, 75.0f, 0.1f, false, false}, 0},
-        {"out of range both ways", "[options]\nvolume = 3\nfov = 10\nsensitivity = -1\n",
-         {1.0f, 40.0f, 0.02f, false, false}, 3},
+        {"out of range both ways",
+         "[options]\nvolume = 3\nfov = 10\nsensitivity = -1\n",
+         {1.0f, 40.0f, 0.02f, false, false},
+         3},
         {"not numbers", "[options]\nvolume = loud\nfov = nan\nsensitivity = 0.2x\n", kShipped, 3},
         {"not yes or no", "[options]\ninvert_y = maybe\nfullscreen = 1\n", kShipped, 2},
-        {"a damaged line among good ones", "[options]\nvolume = 0.5\n\x01\x02garbage\nfullscreen = true\n",
-         {0.5f, 60.0f, 0.1f, false, true}, 1},
+        {"a damaged line among good ones",
+         "[options]\nvolume = 0.5\n\x01\x02garbage\nfullscreen = true\n",
+         {0.5f, 60.0f, 0.1f, false, true},
+         1},
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), kShipped, 1},
     };
     for (const Case& c : cases) {

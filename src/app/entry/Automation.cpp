@@ -85,9 +85,8 @@ constexpr KeyName kPadButtonNames[] = {
 };
 
 constexpr KeyName kPadAxisNames[] = {
-    {"LX", GLFW_GAMEPAD_AXIS_LEFT_X},        {"LY", GLFW_GAMEPAD_AXIS_LEFT_Y},
-    {"RX", GLFW_GAMEPAD_AXIS_RIGHT_X},       {"RY", GLFW_GAMEPAD_AXIS_RIGHT_Y},
-    {"LT", GLFW_GAMEPAD_AXIS_LEFT_TRIGGER}, {"RT", GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER},
+    {"LX", GLFW_GAMEPAD_AXIS_LEFT_X},  {"LY", GLFW_GAMEPAD_AXIS_LEFT_Y},       {"RX", GLFW_GAMEPAD_AXIS_RIGHT_X},
+    {"RY", GLFW_GAMEPAD_AXIS_RIGHT_Y}, {"LT", GLFW_GAMEPAD_AXIS_LEFT_TRIGGER}, {"RT", GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER},
 };
 
 // A pad control by name or GLFW number, within [0, last].

@@ -78,8 +78,8 @@ struct InputEvent {
     double dy = 0.0;
     int width = 0;  // window size in screen coordinates (Resize)
     int height = 0;
-    bool focused = false;  // the window gains (true) or loses (false) the input focus (Focus)
-    int padControl = 0;    // GLFW gamepad button (PadButtonDown, PadButtonUp) or axis (PadAxis)
+    bool focused = false;   // the window gains (true) or loses (false) the input focus (Focus)
+    int padControl = 0;     // GLFW gamepad button (PadButtonDown, PadButtonUp) or axis (PadAxis)
     float padValue = 0.0f;  // the axis's new value (PadAxis)
 };
 

@@ -10,10 +10,10 @@ struct RenderToggles;
 // The screen's switches, process-wide like the render toggles: the key and focus callbacks set
 // them, the update step reads them and turns the pause requests into a pause or a resume.
 struct ScreenSwitches {
-    bool helpVisible = false;     // H shows and hides the help panel
-    bool frameOverlay = false;    // F3 shows and hides the frame's times and draws
-    bool paused = false;          // written by the update step only
-    PauseRequests pauseRequests;  // since the update step last looked
+    bool helpVisible = false;       // H shows and hides the help panel
+    bool frameOverlay = false;      // F3 shows and hides the frame's times and draws
+    bool paused = false;            // written by the update step only
+    PauseRequests pauseRequests;    // since the update step last looked
     bool fullScreenToggle = false;  // F11 since the update step last looked
     bool padInUse = false;          // the game pad was used last, not the keyboard or the mouse
 };

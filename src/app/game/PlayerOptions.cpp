@@ -36,8 +36,8 @@ void applyFullScreen(bool on)
 
 }  // namespace
 
-void startPlayerOptions(GLFWwindow* window, const UserOptions& started, const std::string& folder,
-                        int windowedWidth, int windowedHeight)
+void startPlayerOptions(GLFWwindow* window, const UserOptions& started, const std::string& folder, int windowedWidth,
+                        int windowedHeight)
 {
     state = PlayerOptionsState{window, started, started, folder, windowedWidth, windowedHeight, false};
 }

@@ -10,8 +10,8 @@ struct GLFWwindow;
 
 // `started` is what the game started with (shipped files, then the player's file); `folder` is
 // where the player's file goes, empty for a run that must not touch it.
-void startPlayerOptions(GLFWwindow* window, const UserOptions& started, const std::string& folder,
-                        int windowedWidth, int windowedHeight);
+void startPlayerOptions(GLFWwindow* window, const UserOptions& started, const std::string& folder, int windowedWidth,
+                        int windowedHeight);
 const UserOptions& currentPlayerOptions();
 // The pause menu's edits: each change takes effect at once (fov, sensitivity and invert Y on the
 // camera, the volume on the sound, full screen on the window).
