@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once as built for playing,
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer (unit, GPU and end-to-end
-# tests alike), then the Windows build check and a bounded fuzzing run of the file readers.
+# tests alike), then the Windows build played under Wine and a bounded fuzzing run of the file
+# readers.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
@@ -24,17 +25,11 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHENWAR
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j2 -LE windows -E '^(shader_|scripts\.|assets_gltf_validator$)'
 
-# The Windows code paths must keep compiling (compile-only, with the mingw-w64 cross compiler).
-bash scripts/check-windows-build.sh
 # The Windows build: cross-built with mingw-w64 from the libraries' sources beside the repository
 # (the libraries are built once and re-used from the user's cache folder), packed, and played
 # under Wine: its unit tests in its own build, the packaged game from the Linux build's tests.
-# Not yet part of every run: the cross build has not linked the game and played it under Wine from
-# start to end yet. HENWARDEN_WINDOWS_STAGE=1 runs it.
 windows_sources="$(cd .. && pwd)/shared/windows-sources"
-if [ "${HENWARDEN_WINDOWS_STAGE:-0}" != 1 ]; then
-  echo "Windows stage skipped: set HENWARDEN_WINDOWS_STAGE=1 to cross-build and play it under Wine"
-elif [ -d "$windows_sources" ]; then
+if [ -d "$windows_sources" ]; then
   bash scripts/build-windows.sh --sources "$windows_sources" build-windows
   windows_status=0
   ctest --test-dir build-windows --output-on-failure -L windows || windows_status=1

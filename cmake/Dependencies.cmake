@@ -10,6 +10,11 @@ find_package(glm REQUIRED)
 # glslang's package refers to the optimiser's targets: they come first.
 find_package(SPIRV-Tools-opt REQUIRED)
 find_package(glslang REQUIRED)
+# glslang's own build makes its default resource limits only with its command-line tools; the
+# Windows libraries have them as a package of their own.
+if(WIN32)
+  find_package(glslang-default-resource-limits REQUIRED)
+endif()
 find_package(nlohmann_json REQUIRED)
 find_package(TinyGLTF REQUIRED)
 find_package(Bullet REQUIRED)

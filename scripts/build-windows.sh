@@ -86,15 +86,21 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j "$JOBS" >"$build/build.log" 2>&1 || fail "building the game failed, see $build/build.log"
 
 # The package: the executable and OpenAL's DLL in bin/, the assets laid out as in the repository
-# (the asset search climbs from bin/ to the folder holding them), and how to run it.
+# with the build's own added (the HUD's typeface; the asset search climbs from bin/ to the folder
+# holding them), how to run it, and the licences.
 package="$build/package/henwarden"
 rm -rf "$build/package"
 mkdir -p "$package/bin"
 cp "$build/henwarden.exe" "$package/bin/"
 cp "$prefix/bin/OpenAL32.dll" "$package/bin/"
 cp -r "$root/assets" "$package/assets"
+[ -r "$build/assets/fonts/DejaVuSans.ttf" ] ||
+  fail "the HUD font $build/assets/fonts/DejaVuSans.ttf was not made (Debian package fonts-dejavu-core)"
+cp -r "$build/assets/." "$package/assets/"
 cp "$root/scripts/windows/README-windows.txt" "$package/README.txt"
 cp -r "$prefix/licences" "$package/licences"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$package/licences/dejavu-fonts.copyright" ||
+  fail "cannot read DejaVu's licence (/usr/share/doc/fonts-dejavu-core/copyright)"
 # SPIRV-Tools and SPIRV-Headers are built inside glslang's tree: their licences come from the tarballs.
 for tree in SPIRV-Tools-2023.1 SPIRV-Headers-d13b5222; do
   tar -xOf "$sources/$tree.tar.xz" "$tree/LICENSE" >"$package/licences/$tree.LICENSE" ||

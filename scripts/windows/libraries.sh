@@ -75,7 +75,8 @@ cmake_install googletest "$work/googletest-1.12.1" -DBUILD_GMOCK=ON -DINSTALL_GT
 
 unpack imgui-1.86.tar.xz
 unpack inih-r55.tar.xz
-cmake_install extras "$here/extras" -DIMGUI_DIR="$work/imgui-1.86" -DINIH_DIR="$work/inih-r55"
+cmake_install extras "$here/extras" -DIMGUI_DIR="$work/imgui-1.86" -DINIH_DIR="$work/inih-r55" \
+  -DGLSLANG_DIR="$work/glslang-12.0.0"
 
 for licence in glfw-3.3.8/LICENSE.md bullet3-3.24/LICENSE.txt openal-soft-1.19.1/COPYING imgui-1.86/LICENSE.txt \
                inih-r55/LICENSE.txt googletest-1.12.1/LICENSE glslang-12.0.0/LICENSE.txt; do

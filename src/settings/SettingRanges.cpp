@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 bool SettingRange::contains(double value) const
 {
@@ -40,6 +42,23 @@ double usableValue(const SettingRange& row, double value, double fallback)
     return value < row.low ? row.low : row.high;
 }
 
+namespace {
+
+// A value as the warning shows it. A NaN is written with its sign ("-nan" for "-nan" in the file),
+// as glibc's streams write it: the Windows C runtime's would drop the sign.
+template <typename Number>
+std::string shownValue(Number value)
+{
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    }
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
 template <typename Number>
 Number checkedSetting(const SettingsSource& source, const SettingRange& row, Number value, Number fallback)
 {
@@ -48,9 +67,9 @@ Number checkedSetting(const SettingsSource& source, const SettingRange& row, Num
     // "the default" only where the row asked for it: a nearest end that happens to equal the
     // default is still the end of the range.
     const bool byDefault = std::isnan(static_cast<double>(value)) || row.outside == OutsideRange::Default;
-    std::cout << "WARNING: " << source.title << " setting '" << row.key << "' = " << value << " in '" << source.path
-              << "' is not " << row.describe() << "; using " << (byDefault ? "the default " : "") << used << " instead."
-              << std::endl;
+    std::cout << "WARNING: " << source.title << " setting '" << row.key << "' = " << shownValue(value) << " in '"
+              << source.path << "' is not " << row.describe() << "; using " << (byDefault ? "the default " : "") << used
+              << " instead." << std::endl;
     return used;
 }
 

@@ -206,6 +206,7 @@ TEST(Recording, TheRecorderWritesARecordingTheParserReadsAndRefusesAnUnwritableP
     ASSERT_EQ(script.events.size(), 1u);
     EXPECT_EQ(std::tie(script.events[0].frame, script.events[0].key), std::make_tuple(int64_t{0}, GLFW_KEY_E));
     EXPECT_EQ(script.steps.size(), 2u);
+    in.close();  // Windows removes no file that is still open
     std::filesystem::remove(path);
 
     SessionRecorder unwritable;

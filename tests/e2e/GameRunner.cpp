@@ -45,9 +45,14 @@ GameTree::GameTree(const fs::path& binary, const std::string& name)
     fs::create_directories(rootDirectory / "assets" / "settings");
     for (const char* shared : {"models", "shaders", "sounds"})
         fs::create_directory_symlink(repositoryRoot() / "assets" / shared, rootDirectory / "assets" / shared);
-    // The HUD's typeface is put beside the binary by the build, not kept in the repository.
-    const fs::path fonts = binary.parent_path() / "assets" / "fonts";
-    if (fs::exists(fonts)) fs::create_directory_symlink(fonts, rootDirectory / "assets" / "fonts");
+    // The HUD's typeface is put beside the binary by the build, not kept in the repository; the
+    // Windows package keeps it in the assets beside its bin/ folder.
+    for (const fs::path& fonts :
+         {binary.parent_path() / "assets" / "fonts", binary.parent_path().parent_path() / "assets" / "fonts"})
+        if (fs::exists(fonts)) {
+            fs::create_directory_symlink(fonts, rootDirectory / "assets" / "fonts");
+            break;
+        }
 }
 
 GameTree::~GameTree()

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,20 +34,23 @@ const fs::path& unpackedGame()
     return executable;
 }
 
-// The console's lines with the folder the game's assets were found in written as <root>, so that
-// two copies of the game in different folders print the same lines. A Windows build names that
-// folder with a drive letter and backslashes (Wine shows the Linux file system as drive Z:), and
-// ends its lines with CR LF.
-std::vector<std::string> linesOf(const std::string& output, const fs::path& root, bool windows)
+// The console's lines with the folder the game's assets were found in written as <root> and the
+// folder it saved its frame in as <out>, so that two copies of the game in different folders print
+// the same lines. A Windows build names those folders with a drive letter and backslashes (Wine
+// shows the Linux file system as drive Z:), and ends its lines with CR LF.
+std::vector<std::string> linesOf(const std::string& output, const fs::path& root, const fs::path& out, bool windows)
 {
-    const std::string rootText = (windows ? "Z:" : "") + root.generic_string();
+    const std::string drive = windows ? "Z:" : "";
+    const std::vector<std::pair<std::string, std::string>> folders = {{drive + root.generic_string(), "<root>"},
+                                                                      {drive + out.generic_string(), "<out>"}};
     std::vector<std::string> lines;
     std::istringstream stream(output);
     for (std::string line; std::getline(stream, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (windows) std::replace(line.begin(), line.end(), '\\', '/');
-        for (size_t at = line.find(rootText); at != std::string::npos; at = line.find(rootText, at))
-            line.replace(at, rootText.size(), "<root>");
+        for (const auto& [folder, name] : folders)
+            for (size_t at = line.find(folder); at != std::string::npos; at = line.find(folder, at))
+                line.replace(at, folder.size(), name);
         lines.push_back(line);
     }
     return lines;
@@ -59,7 +63,7 @@ int countLinesStartingWith(const std::vector<std::string>& lines, const std::str
 }
 
 #define SKIP_WITHOUT_WINDOWS_BUILD()                                                                                   \
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";            \
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (source scripts/display.sh)";           \
     if (!fs::exists(kPackage)) GTEST_SKIP() << "no Windows package: make it with scripts/build-windows.sh"
 
 }  // namespace
@@ -69,21 +73,23 @@ TEST(WindowsPackage, UnpackedIntoAFreshFolderPlaysHeadlessAsTheLinuxBuildDoes)
     SKIP_WITHOUT_WINDOWS_BUILD();
     ASSERT_FALSE(unpackedGame().empty()) << "could not unpack " << kPackage;
     const fs::path scratch = makeScratchDirectory("windows-headless");
-    const std::vector<std::string> arguments = {"--run_headless", "--frames", "300", "--fixed_dt", "0.016",
-                                                "--seed",         "7"};
+    const std::vector<std::string> arguments = {"--run_headless", "--frames", "300", "--fixed_dt",
+                                                "0.016",          "--seed",   "7"};
     GameRunOptions options;
     options.timeout = std::chrono::seconds(600);
     options.workingDirectory = scratch;
 
     std::vector<std::string> windowsArguments = {"--prefix", kWine.prefix.string(), unpackedGame().string()};
     windowsArguments.insert(windowsArguments.end(), arguments.begin(), arguments.end());
-    windowsArguments.insert(windowsArguments.end(), {"--filename", "Z:" + (scratch / "windows.png").string()});
+    fs::create_directories(scratch / "windows");
+    fs::create_directories(scratch / "linux");
+    windowsArguments.insert(windowsArguments.end(), {"--filename", "Z:" + (scratch / "windows/last.png").string()});
     const GameRun windows = runGame(kWine.script, windowsArguments, options);
 
     // The Linux build's run: the same game, with OpenAL Soft's null output, which it treats as no
     // device, as Wine has none here.
     std::vector<std::string> linuxArguments = arguments;
-    linuxArguments.insert(linuxArguments.end(), {"--filename", (scratch / "linux.png").string()});
+    linuxArguments.insert(linuxArguments.end(), {"--filename", (scratch / "linux/last.png").string()});
     options.environment = {{"ALSOFT_DRIVERS", "null"}};
     const GameRun linux = runGame(HENWARDEN_GAME_BINARY, linuxArguments, options);
 
@@ -91,11 +97,12 @@ TEST(WindowsPackage, UnpackedIntoAFreshFolderPlaysHeadlessAsTheLinuxBuildDoes)
     EXPECT_EQ(windows.exitCode, 0) << windows.output;
     EXPECT_EQ(linux.exitCode, 0) << linux.output;
     // No sound device under Wine: one INFO line, and the game goes on to its last frame.
-    const std::vector<std::string> windowsLines = linesOf(windows.output, unpackedGame().parent_path().parent_path(), true);
+    const std::vector<std::string> windowsLines =
+        linesOf(windows.output, unpackedGame().parent_path().parent_path(), scratch / "windows", true);
     EXPECT_EQ(countLinesStartingWith(windowsLines, "INFO:    No sound device: the game runs without sound"), 1)
         << windows.output;
-    EXPECT_EQ(windowsLines, linesOf(linux.output, repositoryRoot(), false));
-    const RgbaImage last = readPng(scratch / "windows.png");
+    EXPECT_EQ(windowsLines, linesOf(linux.output, repositoryRoot(), scratch / "linux", false));
+    const RgbaImage last = readPng(scratch / "windows/last.png");
     EXPECT_GT(last.width, 0) << "no last frame saved";
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
@@ -115,7 +122,8 @@ TEST(WindowsPackage, TheScriptedRoundIsWonUnderWineWithTheLinuxBuildsLinesAndPic
     ASSERT_FALSE(windows.timedOut) << windows.output;
     EXPECT_EQ(windows.exitCode, 0) << windows.output;
     EXPECT_EQ(countLines(windows.output, "*** You WIN! ***"), 1) << windows.output;
-    EXPECT_EQ(linesOf(windows.output, windowsGame.tree.root(), true), linesOf(linux.output, linuxGame.tree.root(), false));
+    EXPECT_EQ(linesOf(windows.output, windowsGame.tree.root(), windowsGame.scratch, true),
+              linesOf(linux.output, linuxGame.tree.root(), linuxGame.scratch, false));
     // The same driver draws both: the pictures agree as the screenshot tests' same views do.
     const RgbaImage windowsFrame = windowsGame.image("last.png");
     const RgbaImage linuxFrame = linuxGame.image("last.png");

@@ -602,7 +602,9 @@ TEST(ModelLoader, ExternalFilesOutsideTheModelsFolderAreRefused)
     };
     writeBin(dir.path / "secret.bin");
     writeBin(dir.path / "models" / "sub" / "inside.bin");
-    fs::create_symlink(dir.path / "secret.bin", dir.path / "models" / "link.bin");
+    // Wine's file system makes no symbolic links: there the link's case is left out.
+    std::error_code linkError;
+    fs::create_symlink(dir.path / "secret.bin", dir.path / "models" / "link.bin", linkError);
 
     const auto modelWithBuffer = [&](const std::string& uri) {
         GlbBuilder b;
@@ -613,8 +615,10 @@ TEST(ModelLoader, ExternalFilesOutsideTheModelsFolderAreRefused)
         return load(dir.path / "models" / "model.glb");
     };
 
-    for (const std::string& uri : std::vector<std::string>{"../secret.bin", "sub/../../secret.bin", "%2E%2E/secret.bin",
-                                                           (dir.path / "secret.bin").string(), "link.bin"}) {
+    std::vector<std::string> outside = {"../secret.bin", "sub/../../secret.bin", "%2E%2E/secret.bin",
+                                        (dir.path / "secret.bin").string()};
+    if (!linkError) outside.push_back("link.bin");
+    for (const std::string& uri : outside) {
         SCOPED_TRACE(uri);
         const Loaded refused = modelWithBuffer(uri);
         EXPECT_FALSE(refused.ok);

@@ -37,6 +37,9 @@ TEST(CacheFolder, XdgCacheHomeFirstThenTheHomeFolderElseNothing)
 
 TEST(CacheFolder, TheConfigFolderFollowsTheSameRuleUnderItsOwnNames)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the XDG rule is the Linux one (its folders have no drive letter, so none is absolute here)";
+#endif
     EXPECT_EQ(userConfigFolderFrom("/etc/me", "/home/me"), "/etc/me/henwarden");
     EXPECT_EQ(userConfigFolderFrom(nullptr, "/home/me"), "/home/me/.config/henwarden");
     EXPECT_EQ(userConfigFolderFrom("config", nullptr), "");
@@ -50,7 +53,8 @@ TEST(CacheFolder, UnderLocalAppDataOnWindows)
     const char* value = std::getenv("LOCALAPPDATA");
     const std::optional<std::string> before = value ? std::optional<std::string>(value) : std::nullopt;
     testsupport::setEnvironment("LOCALAPPDATA", "C:\\Users\\me\\AppData\\Local");
-    EXPECT_EQ(std::filesystem::path(userCacheFolder()), std::filesystem::path("C:\\Users\\me\\AppData\\Local\\Henwarden"));
+    EXPECT_EQ(std::filesystem::path(userCacheFolder()),
+              std::filesystem::path("C:\\Users\\me\\AppData\\Local\\Henwarden"));
     // Without it there is no place for a cache, rather than one beside the game.
     testsupport::unsetEnvironment("LOCALAPPDATA");
     EXPECT_EQ(userCacheFolder(), "");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,13 @@ namespace {
 std::string withoutLineNumbers(const std::string& text)
 {
     return std::regex_replace(text, std::regex("at line #[0-9]+\\)"), "at line #N)");
+}
+
+// Windows joins the asset's own forward slashes to its backslashed folders: both name one file.
+std::string withForwardSlashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
 }
 
 bool markerAbove(const fs::path& directory)
@@ -95,7 +103,8 @@ TEST(AssetSearch, FindsTheOneCandidateBetweenStartAndProjectRoot)
         testing::internal::CaptureStdout();
         const std::string found = findAssetFrom(tree.root().string() + "/" + c.start, c.asset);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(found, c.expected.empty() ? "" : (tree / c.expected).string());
+        EXPECT_EQ(withForwardSlashes(found),
+                  c.expected.empty() ? "" : withForwardSlashes((tree / c.expected).string()));
     }
 }
 
@@ -115,6 +124,9 @@ TEST(AssetSearch, WithoutAnyMarkerTheClimbReachesTheFileSystemRoot)
 {
     TempTree tree;
     const fs::path start = tree.mkdir("a/b");
+#ifdef _WIN32
+    GTEST_SKIP() << "/etc is a folder of a Linux file system's root";
+#endif
     if (markerAbove(start)) GTEST_SKIP() << "the temporary folder lies inside a project";
     // "etc" exists only at the root, far above the start.
     EXPECT_EQ(findAssetFrom(start, "etc"), "/etc");
@@ -148,14 +160,19 @@ TEST(AssetSearch, DuplicatesAreListedNearestFirstAndStopTheGame)
                                  root.string() +
                                  " (in PathUtils at line #N)\n"
                                  "ERROR:   Remove all duplicates to fix this! (in PathUtils at line #N)\n";
-    EXPECT_EQ(withoutLineNumbers(testing::internal::GetCapturedStdout()), expected);
+    EXPECT_EQ(withForwardSlashes(withoutLineNumbers(testing::internal::GetCapturedStdout())),
+              withForwardSlashes(expected));
 }
 
 TEST(AssetSearch, StartsAtTheExecutableAndShadersMustExist)
 {
     const fs::path directory = executableDirectory();
     EXPECT_TRUE(directory.is_absolute());
+#ifdef _WIN32
+    EXPECT_TRUE(fs::exists(directory / "tests_settings.exe"));
+#else
     EXPECT_TRUE(fs::exists(directory / "tests_settings"));
+#endif
 
     testing::internal::CaptureStdout();
     try {

@@ -17,7 +17,9 @@ mkdir -p "$(dirname "$prefix")"
 prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made: the game needs neither.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+# This machine has no sound card: Wine's ALSA driver would print alsa-lib's complaints on its own
+# standard error, and the game finds no sound device either way.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;winealsa.drv=d"
 
 if [ ! -e "$prefix/.henwarden-ready" ]; then
   exec 9>"$prefix.lock"
