@@ -216,9 +216,20 @@ TEST(GameStart, DefaultSettingsStartCleanAndOpenTheRound)
 TEST(GameStart, MemoryStaysFlatWhileFramesGoBy)
 {
     SKIP_WITHOUT_DISPLAY();
+    // Under AddressSanitizer every freed block waits in a quarantine (256 MB by default) before it
+    // is handed out again, so a game that frees a few megabytes a frame shows a peak that grows
+    // with the frames played until that quarantine is full. A small one keeps the sanitizer's
+    // noise below the growth this test looks for; a game built without it ignores the variable.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::optional<std::string> before = asanOptions ? std::optional<std::string>(asanOptions) : std::nullopt;
+    ::setenv("ASAN_OPTIONS", ((before ? *before + ":" : std::string()) + "quarantine_size_mb=16").c_str(), 1);
     TestGame game("game-memory", Window{800, 800});
     const GameRun shortRun = game.play(10, 1);
     const GameRun longRun = game.play(70, 1);
+    if (before)
+        ::setenv("ASAN_OPTIONS", before->c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(shortRun.exitCode, 0) << shortRun.output;
     ASSERT_EQ(longRun.exitCode, 0) << longRun.output;
     ASSERT_GT(shortRun.peakMemoryKiB, 0);
@@ -286,7 +297,7 @@ TEST(ScriptedPlay, TheGamePadAloneWinsTheRound)
     TestGame game("game-pad-win", Window{128, 128, 1, 0, 0, 120.0f});
     game.tree.writeFile("assets/settings/camera_front.ini", std::string(kCameraIni) + "pad_look_speed = 62.5\n");
     const std::string script = "0 pad connect\n"
-                               "1 pad axis RX 1\n"   // 90 frames: from +x to +z, towards the pen
+                               "1 pad axis RX 1\n"  // 90 frames: from +x to +z, towards the pen
                                "91 pad axis RX 0\n"
                                "91 pad axis RY 1\n"  // 25 frames: look down at the ground
                                "116 pad axis RY 0\n"
@@ -319,8 +330,7 @@ TEST(ScriptedPlay, ABrokenPadTurnsNothingAndUnpluggingOnePauses)
                                      "20 pad axis RX 0.1\n",
                                      "broken.png");
     ASSERT_EQ(broken.exitCode, 0) << broken.output;
-    EXPECT_LT(shareOfDifferentPixels(game.image("still.png"), game.image("broken.png"), 8), 0.01)
-        << "the view moved";
+    EXPECT_LT(shareOfDifferentPixels(game.image("still.png"), game.image("broken.png"), 8), 0.01) << "the view moved";
 
     // Unplugged at frame 10: the round stands still from then on, so the count ten seconds in
     // (frame 625) never comes.
