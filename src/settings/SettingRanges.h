@@ -34,38 +34,42 @@ struct SettingRange {
     // [low, high], the nearest end replacing a value outside; the rest by the modifiers below.
     constexpr SettingRange(std::string_view name, double lowest, double highest) : key(name), low(lowest), high(highest)
     {}
+    // Each modifier returns a changed copy, so a row reads as one expression. (Written out rather
+    // than through one helper template: clang 14, which builds the fuzzers, cannot evaluate a
+    // member template defined after its callers in a constant expression.)
     constexpr SettingRange above() const
     {
-        return with([](SettingRange& r) { r.lowIncluded = false; });
+        SettingRange changed = *this;
+        changed.lowIncluded = false;
+        return changed;
     }
     constexpr SettingRange below() const
     {
-        return with([](SettingRange& r) { r.highIncluded = false; });
+        SettingRange changed = *this;
+        changed.highIncluded = false;
+        return changed;
     }
     constexpr SettingRange orTheDefault() const
     {
-        return with([](SettingRange& r) { r.outside = OutsideRange::Default; });
+        SettingRange changed = *this;
+        changed.outside = OutsideRange::Default;
+        return changed;
     }
     constexpr SettingRange in(std::string_view units) const
     {
-        return with([&](SettingRange& r) { r.unit = units; });
+        SettingRange changed = *this;
+        changed.unit = units;
+        return changed;
     }
     constexpr SettingRange wanting(std::string_view words) const
     {
-        return with([&](SettingRange& r) { r.wanted = words; });
+        SettingRange changed = *this;
+        changed.wanted = words;
+        return changed;
     }
 
     bool contains(double value) const;  // false for NaN
     std::string describe() const;       // `wanted`, or the range in words
-
-private:
-    template <typename Change>
-    constexpr SettingRange with(Change change) const
-    {
-        SettingRange changed = *this;
-        change(changed);
-        return changed;
-    }
 };
 
 // The most animals a settings file may ask for, chickens of both kinds and squirrels together:
