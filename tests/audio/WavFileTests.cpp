@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,7 +136,8 @@ TEST(WavFile, BrokenFilesAreRefusedWithTheirReason)
 
 TEST(WavFile, FilesThatCannotBeReadOrAreTooLargeAreRefusedUnread)
 {
-    const fs::path directory = fs::temp_directory_path() / ("henwarden-wav-" + std::to_string(testsupport::processId()));
+    const fs::path directory =
+        fs::temp_directory_path() / ("henwarden-wav-" + std::to_string(testsupport::processId()));
     fs::create_directories(directory);
     const fs::path huge = directory / "huge.wav";
     {

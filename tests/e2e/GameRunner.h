@@ -19,7 +19,7 @@ struct GameRunOptions {
     std::chrono::seconds timeout{120};
     std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
     // (XDG_CONFIG_HOME, unless named here, is an empty folder of the run's own)
-    std::filesystem::path workingDirectory;                        // empty: the test's own
+    std::filesystem::path workingDirectory;  // empty: the test's own
 };
 
 struct RgbaImage {
