@@ -37,8 +37,8 @@ void createShadowImage(ShadowMapResources& shadow, VkDevice device, VkPhysicalDe
     vkGetImageMemoryRequirements(device, shadow.image, &requirements);
     VkPhysicalDeviceMemoryProperties properties{};
     vkGetPhysicalDeviceMemoryProperties(physicalDevice, &properties);
-    const int32_t typeIndex = tvrFindMemoryTypeWithAllProperties(properties, requirements.memoryTypeBits,
-                                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    const int32_t typeIndex =
+        tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     // Without a place for the shadow map nothing below can be built or drawn.
     if (typeIndex < 0) tvrFatalExit("No device-local memory type can hold the shadow map.");
     VkMemoryAllocateInfo allocateInfo{};

@@ -1,15 +1,5 @@
 #include "tavrin/Transfers.h"
 
-int32_t tvrFindMemoryTypeWithAllProperties(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
-                                           VkMemoryPropertyFlags required)
-{
-    for (uint32_t i = 0; i < properties.memoryTypeCount && i < 32; ++i) {
-        if ((typeBits & (1u << i)) != 0 && (properties.memoryTypes[i].propertyFlags & required) == required)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
 void tvrCmdImageLayoutBarrier(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspect,
                               VkImageLayout oldLayout, VkImageLayout newLayout, VkAccessFlags srcAccess,
                               VkAccessFlags dstAccess, VkPipelineStageFlags srcStage, VkPipelineStageFlags dstStage)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tavrin/Report.h"
+#include "tavrin/Tavrin.h"
 #include "tavrin/Transfers.h"
 
 namespace {
@@ -84,8 +85,8 @@ bool readBackToHost(const ReadbackDevice& target, VkDeviceSize byteCount,
     VkPhysicalDeviceMemoryProperties properties{};
     vkGetPhysicalDeviceMemoryProperties(target.physicalDevice, &properties);
     const int32_t memoryType =
-        tvrFindMemoryTypeWithAllProperties(properties, requirements.memoryTypeBits,
-                                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits,
+                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (memoryType < 0) {
         problem = "no host-visible, host-coherent memory for the read-back buffer";
         return false;

@@ -7,12 +7,6 @@
 
 #include <vulkan/vulkan_core.h>
 
-// The lowest memory type allowed by typeBits whose property flags hold every bit of `required`
-// (mapping memory that is not HOST_VISIBLE would crash, so "any shared bit" is not enough here).
-// Returns -1 when none qualifies.
-int32_t tvrFindMemoryTypeWithAllProperties(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
-                                           VkMemoryPropertyFlags required);
-
 // Records a layout transition of mip 0, layer 0 of `image` (queue family ownership unchanged).
 void tvrCmdImageLayoutBarrier(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspect,
                               VkImageLayout oldLayout, VkImageLayout newLayout, VkAccessFlags srcAccess,
