@@ -21,6 +21,16 @@ struct GLFWwindow;
 
 // ---- Lifecycle and swapchain set-up ----------------------------------------------------------
 
+// The device the application brought up, in one record that whoever needs the device borrows by
+// reference. Its owner (the bring-up) creates and destroys every handle in it.
+struct TvrDeviceHandles {
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    uint32_t queueFamilyIndex = 0;  // graphics and present
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;  // queue 0 of queueFamilyIndex
+};
+
 struct TvrSwapchainImageDetails {
     VkImage imageHandle = VK_NULL_HANDLE;  // not owned by the framework
     VkFormat imageFormat = VK_FORMAT_UNDEFINED;
