@@ -42,9 +42,12 @@ windows() {
     --fixed_dt 0.016 --seed 2887 --no_user_options
 }
 
-WINEPREFIX="$prefix" wineserver -p
+# The first Windows run makes the Wine prefix when the build has none yet. Its wineserver is let
+# go, and a persistent one then stays for the series.
 linux 1 >/dev/null
 windows 1 >/dev/null
+WINEPREFIX="$prefix" wineserver -w
+WINEPREFIX="$prefix" wineserver -p
 
 declare -A long short
 for ((run = 0; run < runs; ++run)); do
