@@ -12,7 +12,6 @@
 #include <tavrin/FrameworkFunctions.h>
 #include <tavrin/Report.h>
 #include <tavrin/Tavrin.h>
-#include <tavrin/Transfers.h>
 
 #include "render/ShaderInterface.h"
 #include "settings/PathUtils.h"

@@ -37,8 +37,8 @@ void createShadowImage(ShadowMapResources& shadow, VkDevice device, VkPhysicalDe
     vkGetImageMemoryRequirements(device, shadow.image, &requirements);
     VkPhysicalDeviceMemoryProperties properties{};
     vkGetPhysicalDeviceMemoryProperties(physicalDevice, &properties);
-    const int32_t typeIndex = tvrFindMemoryTypeWithAllProperties(properties, requirements.memoryTypeBits,
-                                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    const int32_t typeIndex =
+        tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     // Without a place for the shadow map nothing below can be built or drawn.
     if (typeIndex < 0) tvrFatalExit("No device-local memory type can hold the shadow map.");
     VkMemoryAllocateInfo allocateInfo{};
@@ -48,45 +48,22 @@ void createShadowImage(ShadowMapResources& shadow, VkDevice device, VkPhysicalDe
     tvrCheckReport(vkAllocateMemory(device, &allocateInfo, nullptr, &shadow.memory));
     tvrCheckReport(vkBindImageMemory(device, shadow.image, shadow.memory, 0));
 
-    VkImageViewCreateInfo viewInfo{};
-
-    viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    viewInfo.image = shadow.image;
-    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    viewInfo.format = VK_FORMAT_D16_UNORM;
-    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                           VK_COMPONENT_SWIZZLE_IDENTITY};
-    viewInfo.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
-    if (vkCreateImageView(device, &viewInfo, nullptr, &shadow.view) != VK_SUCCESS) {
+    if (tvrCreateImageView2D(device, shadow.image, VK_FORMAT_D16_UNORM, VK_IMAGE_ASPECT_DEPTH_BIT, &shadow.view) !=
+        VK_SUCCESS)
         std::cerr << "Failed to create image view!" << std::endl;
-        shadow.view = VK_NULL_HANDLE;
-    }
 
-    VkSamplerCreateInfo samplerInfo{};
-
-    samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     // Linear filtering of a depth format is optional (lavapipe has none for D16), and sampling with
     // a filter the format lacks is invalid. The shaders fetch single texels and filter by hand, so
     // nearest loses nothing there.
     VkFormatProperties formatProperties{};
     vkGetPhysicalDeviceFormatProperties(physicalDevice, VK_FORMAT_D16_UNORM, &formatProperties);
     const bool linear = formatProperties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT;
-    samplerInfo.magFilter = linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-    samplerInfo.minFilter = linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-    samplerInfo.mipmapMode = linear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    samplerInfo.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    samplerInfo.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    samplerInfo.mipLodBias = 0.0f;
-    samplerInfo.anisotropyEnable = VK_FALSE;
-    samplerInfo.maxAnisotropy = 1.0f;
-    samplerInfo.compareEnable = VK_FALSE;
-    samplerInfo.compareOp = VK_COMPARE_OP_NEVER;
-    samplerInfo.minLod = 0.0f;
-    samplerInfo.maxLod = 1.0f;
-    samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
-    samplerInfo.unnormalizedCoordinates = VK_FALSE;
-    tvrCheckReport(vkCreateSampler(device, &samplerInfo, nullptr, &shadow.sampler));
+    TvrSamplerDescription sampler;
+    sampler.filter = linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    sampler.mipmapMode = linear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    sampler.addressMode = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    sampler.maxLod = 1.0f;
+    tvrCheckReport(tvrCreateSampler(device, sampler, &shadow.sampler));
 }
 
 void createShadowRenderPassAndFramebuffer(ShadowMapResources& shadow, VkDevice device)
