@@ -60,6 +60,10 @@ constexpr float kSprintFactor = 1.6f;
 constexpr float kFallResetDepth = 10.0f;
 constexpr float kMoveMinDistance = 0.01f;
 constexpr double kJumpCooldown = 1.0;
+// A spawn point within reach of an animal already placed is drawn again, at most this many times:
+// a crowd then starts apart instead of in a heap the first steps must push apart, and a farm too
+// full to find room still gets its animals (the last draw stands).
+constexpr int kSpawnDraws = 16;
 
 // Where an actor's pose (its mesh origin) counts as gone from the farm.
 bool outsidePlayArea(const btVector3& p)
@@ -212,6 +216,9 @@ struct PhysicsEngine::ActorStorage {
     // this offset, given in the mesh's frame.
     btVector3 centreOfMass{0, 0, 0};
     btScalar ccdRadius = 0.0f;
+    // The radius of a sphere about the centre of mass that holds the whole hull: two animals whose
+    // centres are further apart than their reaches added cannot touch.
+    btScalar reach = 0.0f;
     // An animal made outside the play area collides with nothing until its first respawn; this
     // is the broadphase mask it gets back then.
     std::optional<int> maskBeforeFirstRespawn;
@@ -381,6 +388,8 @@ btRigidBody* PhysicsEngine::createMeshActor(const GeometryData& geometry, const 
         shape->getAabb(btTransform::getIdentity(), low, high);
         const btVector3 halfExtent = (high - low) * 0.5f;
         storage->ccdRadius = std::min({halfExtent.x(), halfExtent.y(), halfExtent.z()});
+        for (const btVector3& point : hull.vertices)
+            storage->reach = std::max(storage->reach, (point - hull.centroid).length() + kHullMargin);
         storage->shape = std::move(shape);
 
         const btTransform bodyPose = pose * btTransform(btQuaternion::getIdentity(), storage->centreOfMass);
@@ -452,12 +461,20 @@ std::vector<MeshRecord> PhysicsEngine::createModelActors(const std::vector<Geome
 {
     std::vector<MeshRecord> records;
     records.reserve(meshes.size());
+    // The animals placed before this model, whose places a new one must keep clear of.
+    std::vector<btRigidBody*> placedBefore;
+    if (dynamic) placedBefore = placedAnimals();
     const auto nameActor = [&](btRigidBody* actor) {
         if (actor == nullptr) return;
         actor->setUserPointer(const_cast<char*>(name));
         if (dynamic) {
             actor->setLinearVelocity(btVector3(0, 0, 0));
             actor->setAngularVelocity(btVector3(0, 0, 0));
+            // Every copy of a model is made at the same point: all but the first go to a spawn point.
+            const ActorStorage& storage = *actors.at(actor);
+            if (!storage.maskBeforeFirstRespawn && withinReachOfAny(actor->getWorldTransform().getOrigin(),
+                                                                    storage.reach, placedBefore))
+                respawnActor(actor);
         }
     };
     if (merge) {
@@ -577,6 +594,40 @@ glm::vec3 PhysicsEngine::randomSpawnPoint()
 
 void PhysicsEngine::reseedSpawnGenerator(uint32_t seed) { spawnGenerator.emplace(seed); }
 
+std::vector<btRigidBody*> PhysicsEngine::placedAnimals() const
+{
+    std::vector<btRigidBody*> placed;
+    for (const auto& [body, storage] : actors)
+        if (storage->dynamic && !storage->maskBeforeFirstRespawn) placed.push_back(body);
+    return placed;
+}
+
+bool PhysicsEngine::withinReachOfAny(const btVector3& centre, btScalar reach,
+                                     const std::vector<btRigidBody*>& others) const
+{
+    for (btRigidBody* other : others) {
+        const btScalar apart = reach + actors.at(other)->reach;
+        if (other->getWorldTransform().getOrigin().distance2(centre) < apart * apart) return true;
+    }
+    return false;
+}
+
+glm::vec3 PhysicsEngine::spawnPointClearOfOthers(btRigidBody* actor, const ActorStorage& storage)
+{
+    // Only drawn again on a crowding: with room around every draw the points are those of the
+    // generator alone, as a seeded run expects.
+    std::vector<btRigidBody*> others = placedAnimals();
+    others.erase(std::remove(others.begin(), others.end(), actor), others.end());
+    const btQuaternion turn = actor->getWorldTransform().getRotation();
+    glm::vec3 spawn = randomSpawnPoint();
+    for (int draw = 1; draw < kSpawnDraws; ++draw) {
+        const btVector3 centre = btVector3(spawn.x, spawn.y, spawn.z) + quatRotate(turn, storage.centreOfMass);
+        if (!withinReachOfAny(centre, storage.reach, others)) break;
+        spawn = randomSpawnPoint();
+    }
+    return spawn;
+}
+
 glm::mat4 PhysicsEngine::respawnActor(btRigidBody* actor)
 {
     auto found = actors.find(actor);
@@ -587,7 +638,7 @@ glm::mat4 PhysicsEngine::respawnActor(btRigidBody* actor)
         storage.maskBeforeFirstRespawn.reset();
     }
     btTransform pose = actorPose(actor, storage.centreOfMass);
-    const glm::vec3 spawn = randomSpawnPoint();
+    const glm::vec3 spawn = storage.dynamic ? spawnPointClearOfOthers(actor, storage) : randomSpawnPoint();
     pose.setOrigin(btVector3(spawn.x, spawn.y, spawn.z));
     placeBody(*world, actor, pose, storage.centreOfMass);
     if (storage.dynamic) {

@@ -168,6 +168,14 @@ private:
     void destroyActor(btRigidBody* actor);
     const CachedHull& hullOf(const std::vector<glm::vec3>& positions);
     bool ownsActor(const btRigidBody* actor) const;
+    // The dynamic bodies standing in the world (not those still waiting below it for their first
+    // sync).
+    std::vector<btRigidBody*> placedAnimals() const;
+    // Whether a hull of this reach about `centre` could touch one of `others`.
+    bool withinReachOfAny(const btVector3& centre, btScalar reach, const std::vector<btRigidBody*>& others) const;
+    // A spawn point for `actor` out of reach of every other placed animal, drawn again a bounded
+    // number of times.
+    glm::vec3 spawnPointClearOfOthers(btRigidBody* actor, const ActorStorage& storage);
 };
 
 // The one world of the game, built before main (prints the Bullet version and "Scene created").
