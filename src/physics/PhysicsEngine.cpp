@@ -64,6 +64,11 @@ constexpr double kJumpCooldown = 1.0;
 // a crowd then starts apart instead of in a heap the first steps must push apart, and a farm too
 // full to find room still gets its animals (the last draw stands).
 constexpr int kSpawnDraws = 16;
+// An animal slower than Bullet's sleeping thresholds (0.8 units and 1 radian per second) for this
+// long falls asleep: the solver and the contact search then pass it by until something touches it
+// or the game moves it, so a crowd at rest costs next to nothing. Not sooner: a chicken let go
+// on a post cap is tipped off it slowly, and asleep it would stay up there.
+constexpr btScalar kRestBeforeSleep = 2.0f;
 
 // Where an actor's pose (its mesh origin) counts as gone from the farm.
 bool outsidePlayArea(const btVector3& p)
@@ -297,6 +302,9 @@ PhysicsEngine::PhysicsEngine()
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       collisionConfiguration.get());
     world->setGravity(btVector3(0.0f, gravity, 0.0f));
+    // Bullet keeps the time a body must rest before it sleeps in one setting for the process, and
+    // this is the process's only world.
+    gDeactivationTime = kRestBeforeSleep;
     gContactAddedCallback = adjustFarmContacts;
     std::cout << "Scene created" << std::endl;
 

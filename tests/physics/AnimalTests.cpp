@@ -275,6 +275,36 @@ TEST_F(Animals, SpawnPointsAvoidThePenCentreOnly)
     EXPECT_EQ(first.z, z);
 }
 
+TEST_F(Animals, RestingAnimalsSleepYetArePickedUpCountedAndWokenByATouch)
+{
+    std::vector<btRigidBody*> crowd;
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 6; ++k) crowd.push_back(addAnimal(kNameChicken, {-20 + 1.5f * i, kAnimalRestY, -20 + 1.5f * k}));
+    btRigidBody* penned = addAnimal(kNameChicken, {1.7f, kAnimalRestY, 15.0f});
+    btRigidBody* inReach = addAnimal(kNameChicken, {3, kAnimalRestY, 0});
+    btRigidBody* inTheWay = addAnimal(kNameChicken, {1.7f, kAnimalRestY, 25.0f});
+    crowd.insert(crowd.end(), {penned, inReach, inTheWay});
+    run(2.5f);
+    for (btRigidBody* animal : crowd) EXPECT_FALSE(animal->isActive());
+    // Asleep in the pen, still counted, step after step.
+    run(0.5f);
+    EXPECT_EQ(engine.chickensInPen, std::unordered_set<btRigidBody*>{penned});
+
+    // A squirrel walking to the pen runs into the sleeping chicken on its way and pushes it along.
+    addAnimal(kNameSquirrel, {1.7f, kAnimalRestY, 27.0f});
+    run(1.5f);
+    EXPECT_TRUE(inTheWay->isActive());
+    EXPECT_LT(actorPosition(inTheWay).z, 24.5f);
+
+    // The E press takes a sleeping animal as any other, and the drop leaves it awake.
+    ASSERT_FALSE(inReach->isActive());
+    lookAt({3, kAnimalRestY, 0});
+    pressE();
+    ASSERT_EQ(engine.carriedActor, inReach);
+    pressE();
+    EXPECT_TRUE(inReach->isActive());
+}
+
 TEST_F(Animals, ACrowdStartsApartWhereTheGeneratorAloneWouldHeapIt)
 {
     // Squirrels are all made at one point inside the farm, chickens below it until their first
