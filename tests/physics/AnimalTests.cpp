@@ -279,7 +279,8 @@ TEST_F(Animals, RestingAnimalsSleepYetArePickedUpCountedAndWokenByATouch)
 {
     std::vector<btRigidBody*> crowd;
     for (int i = 0; i < 6; ++i)
-        for (int k = 0; k < 6; ++k) crowd.push_back(addAnimal(kNameChicken, {-20 + 1.5f * i, kAnimalRestY, -20 + 1.5f * k}));
+        for (int k = 0; k < 6; ++k)
+            crowd.push_back(addAnimal(kNameChicken, {-20 + 1.5f * i, kAnimalRestY, -20 + 1.5f * k}));
     btRigidBody* penned = addAnimal(kNameChicken, {1.7f, kAnimalRestY, 15.0f});
     btRigidBody* inReach = addAnimal(kNameChicken, {3, kAnimalRestY, 0});
     btRigidBody* inTheWay = addAnimal(kNameChicken, {1.7f, kAnimalRestY, 25.0f});
@@ -316,8 +317,7 @@ TEST_F(Animals, ACrowdStartsApartWhereTheGeneratorAloneWouldHeapIt)
     std::vector<glm::vec3> at;
     for (btRigidBody* animal : crowd) at.push_back(actorPosition(animal));
     for (size_t i = 0; i < at.size(); ++i)
-        for (size_t k = i + 1; k < at.size(); ++k)
-            ASSERT_GT(glm::distance(at[i], at[k]), 0.886f) << i << " and " << k;
+        for (size_t k = i + 1; k < at.size(); ++k) ASSERT_GT(glm::distance(at[i], at[k]), 0.886f) << i << " and " << k;
 
     // A point is drawn again only when it is taken: the next chicken skips the point an animal
     // stands on and takes the generator's following one.
