@@ -69,8 +69,8 @@ void PhysicsEngine::pickUpOrDrop(const CustomCamera& camera)
 
     carriedActor = hit;
     carriedName = static_cast<const char*>(hit->getUserPointer());
-    // A carried squirrel neither walks nor counts in the pen.
-    if (sameName(carriedName, kNameSquirrel)) hit->setUserPointer(const_cast<char*>(kNamePickedUpSquirrel));
+    // A carried squirrel goes by another name: it neither walks nor counts in the pen.
+    if (const char* carriedAs = objectKind(carriedName).carriedName) hit->setUserPointer(const_cast<char*>(carriedAs));
     if (controller) controller->setIgnoredObject(hit);
 }
 
@@ -93,7 +93,7 @@ void PhysicsEngine::dropCarried()
         body->setCcdSweptSphereRadius(storage.ccdRadius * 0.8f);
         body->forceActivationState(ACTIVE_TAG);
         dynamicsWorld->addRigidBody(body);
-        if (sameName(carriedName, kNameSquirrel)) {
+        if (objectKind(carriedName).carriedName != nullptr) {
             body->setUserPointer(const_cast<char*>(carriedName));
             // While carried it overlapped the pen under another name; forgetting that overlap
             // makes the next step report it afresh, so a squirrel dropped inside the pen counts.

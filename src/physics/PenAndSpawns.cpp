@@ -49,16 +49,19 @@ void PhysicsEngine::onTrigger(const TriggerPair* pairs, size_t count)
         const TriggerPair& pair = pairs[i];
         if (pair.triggerActor == nullptr || pair.triggerActor != penTrigger.get()) continue;
         if (pair.otherActor == nullptr || pair.otherActor->getUserPointer() == nullptr) continue;
-        const void* name = pair.otherActor->getUserPointer();
-        if (sameName(name, kNameSquirrel)) {
+        // The farm and a carried squirrel ("pickedUpSquirrel") do not count.
+        switch (objectKind(pair.otherActor->getUserPointer()).pen) {
+        case PenRole::LosesRound:
             if (pair.status == TriggerStatus::TouchFound) squirrelInPen = true;
-        } else if (sameName(name, kNameChicken) || sameName(name, kNameAnimated)) {
+            break;
+        case PenRole::Collected:
             if (pair.status == TriggerStatus::TouchFound)
                 chickensInPen.insert(pair.otherActor);
             else
                 chickensInPen.erase(pair.otherActor);
+            break;
+        case PenRole::Ignored: break;
         }
-        // "farm" and a carried squirrel ("pickedUpSquirrel") do not count.
     }
 }
 

@@ -1,6 +1,7 @@
 // Actors from mesh records: animals as dynamic convex hulls (each distinct geometry's hull worked
 // out once), the farm as static triangle meshes, and their release.
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -238,9 +239,11 @@ std::vector<MeshRecord> PhysicsEngine::createModelActors(const std::vector<Geome
         // about a body of no vertices).
         if (meshes.empty()) return records;
         GeometryData merged = mergeGeometryData(meshes);
-        // The animated chicken is drawn at a tenth of its file's size; it collides at that size too.
-        if (sameName(name, kNameAnimated))
-            for (glm::vec3& p : merged.positions) p *= 0.1f;
+        // A skinned kind is drawn from its file's own vertices, scaled in its model matrix; it
+        // collides at the size it is drawn. Other kinds come with their vertices scaled.
+        const ObjectKind& kind = objectKind(name);
+        if (kind.skinned)
+            for (glm::vec3& p : merged.positions) p *= kind.scale;
         btRigidBody* actor = createMeshActor(merged, position, dynamic, density);
         nameActor(actor);
         for (const GeometryData& mesh : meshes) records.push_back(MeshRecord{uploadGeometry(mesh), actor});

@@ -11,8 +11,7 @@
 // speed, points above the ground have negative y.
 //
 // Actors are btRigidBody pointers (static: mass 0, dynamic: mass > 0) whose user pointer is one
-// of the name literals below. Those literals exist once each, so names compare equal by pointer
-// exactly when they do by content.
+// of the name literals of kinds/ObjectKinds.h, whose table says what each kind does.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,19 +28,13 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <glm/glm.hpp>
 
+#include "kinds/ObjectKinds.h"
 #include "physics/CharacterController.h"
 #include "platform/InputSnapshot.h"
 #include "tavrin/Geometry.h"
 
 struct GLFWwindow;
 class CustomCamera;
-
-extern const char kNameFarm[];              // "farm"
-extern const char kNameChicken[];           // "chicken"
-extern const char kNameAnimated[];          // "animated"
-extern const char kNameSquirrel[];          // "squirrel"
-extern const char kNamePickedUpSquirrel[];  // "pickedUpSquirrel": a carried squirrel
-extern const char kNamePickedUp[];          // "pickedUp": carriedName before the first pick-up
 
 // One mesh of a placed model: its GPU buffers and the body that moves it. The records of a merged
 // model share one actor. A null actor means the mesh could not be turned into a body.

@@ -3,7 +3,6 @@
 // record kept for each actor, the collision groups, and the small pose helpers. Include it only
 // from src/physics.
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,12 +72,6 @@ inline bool outsidePlayArea(const btVector3& p)
 {
     return p.y() > kTuning.playAreaLowestY || p.y() < kTuning.playAreaHighestY || p.x() < -kTuning.playAreaHalfWidth ||
            p.z() < -kTuning.playAreaHalfWidth || p.x() > kTuning.playAreaHalfWidth || p.z() > kTuning.playAreaHalfWidth;
-}
-
-// Names compare by content: a copy of a name literal names the same thing.
-inline bool sameName(const void* name, const char* literal)
-{
-    return name != nullptr && std::strcmp(static_cast<const char*>(name), literal) == 0;
 }
 
 inline bool isFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

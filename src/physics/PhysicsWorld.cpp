@@ -10,14 +10,6 @@
 #include "physics/EdgeTipping.h"
 #include "physics/PhysicsEngineParts.h"
 
-const char kNameFarm[] = "farm";
-const char kNameChicken[] = "chicken";
-const char kNameAnimated[] = "animated";
-const char kNameSquirrel[] = "squirrel";
-const char kNamePickedUpSquirrel[] = "pickedUpSquirrel";
-const char kNamePickedUp[] = "pickedUp";
-
-
 using namespace physics_parts;
 
 namespace {

@@ -1,4 +1,5 @@
-// Squirrels walk to the pen by themselves, a teleporting step each frame.
+// Squirrels (every kind that walks to the pen) head for it by themselves, a teleporting step
+// each frame.
 #include <glm/gtc/quaternion.hpp>
 
 #include "physics/PhysicsEngineParts.h"
@@ -8,7 +9,7 @@ using namespace physics_parts;
 void PhysicsEngine::walkSquirrels(float dt)
 {
     for (auto& [body, storage] : actors) {
-        if (!storage->dynamic || !sameName(body->getUserPointer(), kNameSquirrel)) continue;
+        if (!storage->dynamic || !objectKind(body->getUserPointer()).walksToPen) continue;
         btTransform pose = actorPose(body, storage->centreOfMass);
         const btVector3 p = pose.getOrigin();
         const glm::vec3 toGoal = kTuning.squirrelGoal - glm::vec3(p.x(), p.y(), p.z());
