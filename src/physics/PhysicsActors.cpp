@@ -218,9 +218,9 @@ std::vector<MeshRecord> PhysicsEngine::createModelActors(const std::vector<Geome
 {
     std::vector<MeshRecord> records;
     records.reserve(meshes.size());
-    // The animals placed before this model, whose places a new one must keep clear of.
-    std::vector<btRigidBody*> placedBefore;
-    if (dynamic) placedBefore = placedAnimals();
+    // The animals placed before this model, whose places a new one must keep clear of; only
+    // looked for once a body of it stands in the farm (chickens wait below it for their sync).
+    std::optional<std::vector<btRigidBody*>> placedBefore;
     const auto nameActor = [&](btRigidBody* actor) {
         if (actor == nullptr) return;
         actor->setUserPointer(const_cast<char*>(name));
@@ -229,8 +229,13 @@ std::vector<MeshRecord> PhysicsEngine::createModelActors(const std::vector<Geome
             actor->setAngularVelocity(btVector3(0, 0, 0));
             // Every copy of a model is made at the same point: all but the first go to a spawn point.
             const ActorStorage& storage = *actors.at(actor);
-            if (!storage.maskBeforeFirstRespawn &&
-                withinReachOfAny(actor->getWorldTransform().getOrigin(), storage.reach, placedBefore))
+            if (storage.maskBeforeFirstRespawn) return;
+            if (!placedBefore) {
+                placedBefore = placedAnimals();
+                placedBefore->erase(std::remove(placedBefore->begin(), placedBefore->end(), actor),
+                                    placedBefore->end());
+            }
+            if (withinReachOfAny(actor->getWorldTransform().getOrigin(), storage.reach, *placedBefore))
                 respawnActor(actor);
         }
     };
