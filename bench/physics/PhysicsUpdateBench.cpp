@@ -1,11 +1,13 @@
 // Cost of one physics update (keys, player, squirrels, one step, pen events) on a farm-like
 // scene: a rolling static ground of a few thousand triangles with a few buildings, and a growing
-// number of animals spawned as the game spawns them (five chickens to one squirrel).
+// number of animals spawned as the game spawns them (five chickens to one squirrel): just landed,
+// and once the crowd has come to rest.
 //
 //   bench/run_benchmarks.sh (or build/bench/physics/bench_physics --benchmark_repetitions=5
 //   --benchmark_report_aggregates_only=true)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -62,47 +64,72 @@ GeometryData chickenHull()
     return mesh;
 }
 
-void BM_PhysicsUpdate(benchmark::State& state)
-{
-    const int animals = static_cast<int>(state.range(0));
-    auto engine = std::make_unique<PhysicsEngine>();
-    engine->uploadGeometry = [](const GeometryData&) { return GeometryBuffers{}; };
-    engine->destroyGeometry = [](const GeometryBuffers&) {};
-    engine->reseedSpawnGenerator(42u);
-    // The player walks forward the whole time.
+// The farm and `animals` animals spawned on it, five chickens to one squirrel, after `settle`
+// seconds of updates with the player walking forward.
+struct Farm {
+    std::unique_ptr<PhysicsEngine> engine = std::make_unique<PhysicsEngine>();
+    std::vector<MeshRecord> records;
+    std::vector<btRigidBody*> animals;
+    CustomCamera camera{glm::vec3(0.0f)};
     InputSnapshot input;
-    input.forward = true;
 
-    std::vector<MeshRecord> records =
-        engine->createModelActors({farmGround(), box({10, -4, 10}, {16, 0, 18}), box({-20, -3, 30}, {-12, 0, 34}),
-                                   box({30, -6, -25}, {36, 0, -18})},
-                                  false, false, 0.1f, glm::vec3(0), kNameFarm);
-    const GeometryData hull = chickenHull();
-    for (int i = 0; i < animals; ++i) {
-        const char* name = (i % 6 == 5) ? kNameSquirrel : kNameChicken;
-        for (MeshRecord& r : engine->createModelActors({hull}, true, true, 0.1f, glm::vec3(0, 10, 0), name)) {
-            engine->respawnActor(r.actor);
-            records.push_back(r);
+    Farm(int count, float settle)
+    {
+        engine->uploadGeometry = [](const GeometryData&) { return GeometryBuffers{}; };
+        engine->destroyGeometry = [](const GeometryBuffers&) {};
+        engine->reseedSpawnGenerator(42u);
+        input.forward = true;
+        records = engine->createModelActors({farmGround(), box({10, -4, 10}, {16, 0, 18}),
+                                             box({-20, -3, 30}, {-12, 0, 34}), box({30, -6, -25}, {36, 0, -18})},
+                                            false, false, 0.1f, glm::vec3(0), kNameFarm);
+        const GeometryData hull = chickenHull();
+        for (int i = 0; i < count; ++i) {
+            const char* name = (i % 6 == 5) ? kNameSquirrel : kNameChicken;
+            for (MeshRecord& r : engine->createModelActors({hull}, true, true, 0.1f, glm::vec3(0, 10, 0), name)) {
+                engine->respawnActor(r.actor);
+                records.push_back(r);
+                animals.push_back(r.actor);
+            }
         }
+        camera.yaw = 30.0f;
+        camera.recomputeBasis();
+        for (int i = 0; i < static_cast<int>(settle / kDt); ++i) update();
     }
-    CustomCamera camera(glm::vec3(0.0f));
-    camera.yaw = 30.0f;
-    camera.recomputeBasis();
-    constexpr float dt = 1.0f / 60.0f;
-    // Let the animals land first: the game spends nearly all its time with them on the ground.
-    for (int i = 0; i < 120; ++i) engine->update(dt, camera, input);
-
-    for (auto _ : state) {
-        engine->update(dt, camera, input);
+    ~Farm()
+    {
+        for (MeshRecord& r : records) engine->releaseMeshActor(r);
+    }
+    void update()
+    {
+        engine->update(kDt, camera, input);
         camera.position = glm::vec3(engine->controller->footPosition()) + glm::vec3(0, 0.7f, 0);
     }
-    state.counters["animals"] = animals;
-    state.counters["inPen"] = static_cast<double>(engine->chickensInPen.size());
-    for (MeshRecord& r : records) engine->releaseMeshActor(r);
+    static constexpr float kDt = 1.0f / 60.0f;
+};
+
+void BM_PhysicsUpdate(benchmark::State& state)
+{
+    // Two seconds: the animals have landed, and they sleep once they have rested as long again,
+    // so the timed updates begin with the whole crowd awake.
+    Farm farm(static_cast<int>(state.range(0)), 2.0f);
+    for (auto _ : state) farm.update();
+    state.counters["animals"] = static_cast<double>(farm.animals.size());
+    state.counters["inPen"] = static_cast<double>(farm.engine->chickensInPen.size());
+}
+
+// The same crowd once it has come to rest: every chicken asleep, the squirrels walking.
+void BM_PhysicsUpdateAtRest(benchmark::State& state)
+{
+    Farm farm(static_cast<int>(state.range(0)), 6.0f);
+    for (auto _ : state) farm.update();
+    state.counters["animals"] = static_cast<double>(farm.animals.size());
+    state.counters["asleep"] = static_cast<double>(
+        std::count_if(farm.animals.begin(), farm.animals.end(), [](btRigidBody* b) { return !b->isActive(); }));
 }
 
 // The default scene has 4 static and 1 animated chicken and 1 squirrel.
 BENCHMARK(BM_PhysicsUpdate)->Arg(6)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsUpdateAtRest)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,12 +3,15 @@
 // dynamic convex hull, the player as a kinematic capsule moved by our own character controller,
 // a ghost box for the chicken pen and a ray for picking animals up.
 //
+// Its implementation is split by job: PhysicsWorld.cpp (the world, the per-frame update),
+// PhysicsActors.cpp (bodies from meshes), PlayerMovement.cpp, Carrying.cpp, Squirrels.cpp and
+// PenAndSpawns.cpp; the numbers it is tuned with are in PhysicsTuning.h.
+//
 // World convention: +y points down. Gravity pulls along +y, a jump sets a negative vertical
 // speed, points above the ground have negative y.
 //
 // Actors are btRigidBody pointers (static: mass 0, dynamic: mass > 0) whose user pointer is one
-// of the name literals below. Those literals exist once each, so names compare equal by pointer
-// exactly when they do by content.
+// of the name literals of kinds/ObjectKinds.h, whose table says what each kind does.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,19 +28,13 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <glm/glm.hpp>
 
+#include "kinds/ObjectKinds.h"
 #include "physics/CharacterController.h"
 #include "platform/InputSnapshot.h"
 #include "tavrin/Geometry.h"
 
 struct GLFWwindow;
 class CustomCamera;
-
-extern const char kNameFarm[];              // "farm"
-extern const char kNameChicken[];           // "chicken"
-extern const char kNameAnimated[];          // "animated"
-extern const char kNameSquirrel[];          // "squirrel"
-extern const char kNamePickedUpSquirrel[];  // "pickedUpSquirrel": a carried squirrel
-extern const char kNamePickedUp[];          // "pickedUp": carriedName before the first pick-up
 
 // One mesh of a placed model: its GPU buffers and the body that moves it. The records of a merged
 // model share one actor. A null actor means the mesh could not be turned into a body.
@@ -93,23 +90,19 @@ public:
     // Animal hulls computed (or found impossible) so far, one per distinct geometry: for tests and
     // diagnostics.
     size_t hullComputations() const { return hulls.size(); }
+    // Static triangle meshes whose tree and edges came from the collision cache folder: for tests
+    // and diagnostics.
+    size_t collisionCacheHits() const { return cacheHits; }
+    // Bullet's world, for tests and diagnostics that look inside it.
+    btDiscreteDynamicsWorld& world() const { return *dynamicsWorld; }
     // Where the trees and edges of static triangle meshes are kept between runs (see
     // MeshCollisionCache.h); empty, the default, keeps nothing. Set before the farm is made.
     std::filesystem::path collisionCacheFolder;
-    // Static triangle meshes whose tree and edges came from that folder: for tests and diagnostics.
-    size_t collisionCacheHits = 0;
 
     // Contact manifolds and collision algorithms Bullet keeps ready in pools of its own; more come
     // from the heap.
     static constexpr int kContactPoolSize = 512;
 
-    // ---- World (owned; destroyed in reverse order) ----
-    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btGhostPairCallback> ghostPairCallback;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<CharacterController> controller;  // the player (its body: controller->actor())
 
     // ---- Player ----
@@ -126,15 +119,7 @@ public:
     std::deque<double> jumpTimes;  // clock values of recent jumps
 
     // ---- Pen ----
-    std::unique_ptr<btBoxShape> penShape;
-    std::unique_ptr<btPairCachingGhostObject> penTrigger;
-
-    // ---- Play area ----
-    // Four walls just outside the farm's boundary fence, infinitely high and never drawn: a jump
-    // is allowed again in the air once the last is a second old, so well-timed jumps climb a
-    // little with each one, and no fence of any height would hold them for a long round.
-    std::vector<std::unique_ptr<btStaticPlaneShape>> playAreaWallShapes;
-    std::vector<std::unique_ptr<btRigidBody>> playAreaWalls;
+    std::unique_ptr<btPairCachingGhostObject> penTrigger;  // its shape is a btBoxShape
     std::unordered_set<btRigidBody*> chickensInPen;
     const char* carriedName = kNamePickedUp;
     bool squirrelInPen = false;
@@ -144,6 +129,21 @@ public:
     std::function<void(const GeometryBuffers&)> destroyGeometry = destroyGeometryBuffers;
 
 private:
+    // ---- World (owned; destroyed in reverse order) ----
+    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btGhostPairCallback> ghostPairCallback;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld;
+    std::unique_ptr<btBoxShape> penShape;
+    // Four walls just outside the farm's boundary fence, infinitely high and never drawn: a jump
+    // is allowed again in the air once the last is a second old, so well-timed jumps climb a
+    // little with each one, and no fence of any height would hold them for a long round.
+    std::vector<std::unique_ptr<btStaticPlaneShape>> playAreaWallShapes;
+    std::vector<std::unique_ptr<btRigidBody>> playAreaWalls;
+    size_t cacheHits = 0;
+
     struct ActorStorage;  // shape, motion state and the arrays a triangle mesh points into
     // A static triangle mesh's shape over the storage's arrays, with its tree and edges from the
     // cache folder when a file holds, else worked out (and stored there).
@@ -167,7 +167,14 @@ private:
     void reportPenChanges();
     void destroyActor(btRigidBody* actor);
     const CachedHull& hullOf(const std::vector<glm::vec3>& positions);
-    bool ownsActor(const btRigidBody* actor) const;
+    // The dynamic bodies standing in the world (not those still waiting below it for their first
+    // sync).
+    std::vector<btRigidBody*> placedAnimals() const;
+    // Whether a hull of this reach about `centre` could touch one of `others`.
+    bool withinReachOfAny(const btVector3& centre, btScalar reach, const std::vector<btRigidBody*>& others) const;
+    // A spawn point for `actor` out of reach of every other placed animal, drawn again a bounded
+    // number of times.
+    glm::vec3 spawnPointClearOfOthers(btRigidBody* actor, const ActorStorage& storage);
 };
 
 // The one world of the game, built before main (prints the Bullet version and "Scene created").

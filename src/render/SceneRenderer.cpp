@@ -9,6 +9,7 @@
 #include <tavrin/Geometry.h>
 #include <tavrin/Tavrin.h>
 
+#include "kinds/ObjectKinds.h"
 #include "render/RenderToggles.h"
 #include "camera/CustomCamera.h"
 #include "model/Animation.h"
@@ -18,8 +19,6 @@
 namespace {
 
 const glm::vec4 kLightingFactors(0.1f, 0.7f, 0.1f, 2.0f);  // ambient, diffuse, specular, shininess
-
-bool nameIs(const char* name, const char* expected) { return name != nullptr && std::strcmp(name, expected) == 0; }
 
 void writeModelUniforms(ModelUniforms& uniforms, const glm::mat4& model, VkBuffer buffer)
 {
@@ -64,12 +63,12 @@ glm::mat4 animatedChickenModelMatrix(const glm::mat4& pose)
 {
     glm::mat4 model = glm::translate(pose, glm::vec3(0.0f, 0.7f, 0.0f));
     model = glm::rotate(model, 1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
-    return glm::scale(model, glm::vec3(0.1f));
+    return glm::scale(model, glm::vec3(objectKind(kNameAnimated).scale));
 }
 
 int32_t animationFrameCounter(float t) { return static_cast<int32_t>(std::trunc(t * 60.0f)); }
 
-bool drawsOutline(const char* name) { return nameIs(name, "chicken") || nameIs(name, "squirrel"); }
+bool drawsOutline(const char* name) { return objectKind(name).outlined; }
 
 std::vector<size_t> groundLastOrder(const std::vector<float>& meshHeights, float groundHugging)
 {
@@ -116,7 +115,7 @@ void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<Mo
         // Only the farm casts shadows, and it stands at the origin: its raw positions are what the
         // light-space matrix was fitted to.
         for (const ModelInstance& instance : staticInstances) {
-            if (!nameIs(instance.name, "farm")) continue;
+            if (objectKind(instance.name).animal) continue;
             for (const MeshRecord& mesh : instance.meshes) {
                 if (mesh.buffers.positionsBuffer == VK_NULL_HANDLE || mesh.buffers.indicesBuffer == VK_NULL_HANDLE)
                     continue;
@@ -255,7 +254,7 @@ MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderTog
         return true;
     };
     for (const ModelInstance& instance : staticInstances) {
-        const bool farm = nameIs(instance.name, "farm");
+        const bool farm = !objectKind(instance.name).animal;
         if (!farm) ++counts.animals;
         if (groundLast && farm) continue;
         bool seen = false;
@@ -264,7 +263,7 @@ MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderTog
     }
     if (!groundLast) return counts;
     for (const ModelInstance& instance : staticInstances) {
-        if (!nameIs(instance.name, "farm")) continue;
+        if (objectKind(instance.name).animal) continue;
         for (const size_t i : groundLastOrder(instance.meshHeights, kGroundHuggingHeight))
             if (i < instance.meshes.size()) drawStatic(instance, i);
     }

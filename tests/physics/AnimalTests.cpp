@@ -275,6 +275,69 @@ TEST_F(Animals, SpawnPointsAvoidThePenCentreOnly)
     EXPECT_EQ(first.z, z);
 }
 
+TEST_F(Animals, RestingAnimalsSleepYetArePickedUpCountedAndWokenByATouch)
+{
+    std::vector<btRigidBody*> crowd;
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 6; ++k)
+            crowd.push_back(addAnimal(kNameChicken, {-20 + 1.5f * i, kAnimalRestY, -20 + 1.5f * k}));
+    btRigidBody* penned = addAnimal(kNameChicken, {1.7f, kAnimalRestY, 15.0f});
+    btRigidBody* inReach = addAnimal(kNameChicken, {3, kAnimalRestY, 0});
+    btRigidBody* inTheWay = addAnimal(kNameChicken, {1.7f, kAnimalRestY, 25.0f});
+    crowd.insert(crowd.end(), {penned, inReach, inTheWay});
+    run(2.5f);
+    for (btRigidBody* animal : crowd) EXPECT_FALSE(animal->isActive());
+    // Asleep in the pen, still counted, step after step.
+    run(0.5f);
+    EXPECT_EQ(engine.chickensInPen, std::unordered_set<btRigidBody*>{penned});
+
+    // A squirrel walking to the pen runs into the sleeping chicken on its way and pushes it along.
+    addAnimal(kNameSquirrel, {1.7f, kAnimalRestY, 27.0f});
+    run(1.5f);
+    EXPECT_TRUE(inTheWay->isActive());
+    EXPECT_LT(actorPosition(inTheWay).z, 24.5f);
+
+    // The E press takes a sleeping animal as any other, and the drop leaves it awake.
+    ASSERT_FALSE(inReach->isActive());
+    lookAt({3, kAnimalRestY, 0});
+    pressE();
+    ASSERT_EQ(engine.carriedActor, inReach);
+    pressE();
+    EXPECT_TRUE(inReach->isActive());
+}
+
+TEST_F(Animals, ACrowdStartsApartWhereTheGeneratorAloneWouldHeapIt)
+{
+    // Squirrels are all made at one point inside the farm, chickens below it until their first
+    // sync: none may start within reach of another (a 0.25 box reaches 0.443 from its centre).
+    std::vector<btRigidBody*> crowd;
+    for (int i = 0; i < 150; ++i) crowd.push_back(addAnimal(kNameSquirrel, {5, -1, 5}));
+    for (int i = 0; i < 150; ++i) crowd.push_back(addAnimal(kNameChicken, {0, 10, 0}));
+    EXPECT_EQ(actorPosition(crowd.front()), glm::vec3(5, -1, 5));  // the first keeps its place
+    std::vector<glm::vec3> at;
+    for (btRigidBody* animal : crowd) at.push_back(actorPosition(animal));
+    for (size_t i = 0; i < at.size(); ++i)
+        for (size_t k = i + 1; k < at.size(); ++k) ASSERT_GT(glm::distance(at[i], at[k]), 0.886f) << i << " and " << k;
+
+    // A point is drawn again only when it is taken: the next chicken skips the point an animal
+    // stands on and takes the generator's following one.
+    std::mt19937 reference(77u);
+    const auto draw = [&reference]() {
+        const float x = -65.0f + 130.0f * float(reference() >> 8) / 16777216.0f;
+        const float z = -65.0f + 130.0f * float(reference() >> 8) / 16777216.0f;
+        return glm::vec3(x, -4.0f, z);
+    };
+    const glm::vec3 taken = draw(), next = draw();
+    btRigidBody* standing = addAnimal(kNameChicken, taken);
+    engine.reseedSpawnGenerator(77u);
+    EXPECT_EQ(actorPosition(addAnimal(kNameChicken, {0, 10, 0})), next);
+    EXPECT_EQ(actorPosition(standing), taken);
+    // With room, the generator's point stands.
+    engine.reseedSpawnGenerator(77u);
+    teleport(standing, {-60, -1, -60});
+    EXPECT_EQ(actorPosition(addAnimal(kNameChicken, {0, 10, 0})), taken);
+}
+
 TEST_F(Animals, OutOfTheAreaComesBackAtRestAtASpawnPoint)
 {
     struct Case {

@@ -11,9 +11,10 @@ namespace {
 
 TEST(GlobalWorld, PenIsTheFixedBoxAroundTheChickenPenAndCountsChickensUpToItsEdges)
 {
-    ASSERT_NE(physicsEngine.penShape, nullptr);
     ASSERT_NE(physicsEngine.penTrigger, nullptr);
-    const btVector3 half = physicsEngine.penShape->getHalfExtentsWithMargin();
+    const auto* penShape = dynamic_cast<const btBoxShape*>(physicsEngine.penTrigger->getCollisionShape());
+    ASSERT_NE(penShape, nullptr);
+    const btVector3 half = penShape->getHalfExtentsWithMargin();
     EXPECT_FLOAT_EQ(half.x(), 4.5f);
     EXPECT_FLOAT_EQ(half.y(), 5.0f);
     EXPECT_FLOAT_EQ(half.z(), 4.0f);

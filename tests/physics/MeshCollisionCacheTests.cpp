@@ -58,9 +58,9 @@ DropResult dropBoxes(const fs::path& folder)
         std::vector<MeshRecord> box = engine.createModelActors({animalBox()}, true, true, 0.1f, at, kNameChicken);
         boxes.push_back(box.front());
     }
-    for (int i = 0; i < 120; ++i) engine.world->stepSimulation(1.0f / 60.0f, 0);
+    for (int i = 0; i < 120; ++i) engine.world().stepSimulation(1.0f / 60.0f, 0);
     DropResult result;
-    result.cacheHits = engine.collisionCacheHits;
+    result.cacheHits = engine.collisionCacheHits();
     for (MeshRecord& box : boxes) {
         result.positions.push_back(box.actor->getWorldTransform().getOrigin());
         engine.releaseMeshActor(box);

@@ -77,7 +77,7 @@ TEST_F(PhysicsWorld, MoreContactsThanThePoolsHoldStillComeToRest)
         for (int k = 0; k < 24; ++k) boxes.push_back(addAnimal(kNameChicken, glm::vec3(i - 12.0f, -1.0f, k - 12.0f)));
     ASSERT_GT(int(boxes.size()), PhysicsEngine::kContactPoolSize);
     run(1.5f);
-    EXPECT_GT(engine.dispatcher->getNumManifolds(), PhysicsEngine::kContactPoolSize);
+    EXPECT_GT(engine.world().getDispatcher()->getNumManifolds(), PhysicsEngine::kContactPoolSize);
     for (btRigidBody* box : boxes) {
         EXPECT_NEAR(actorPosition(box).y, -0.25f, 0.015f);
         EXPECT_LT(box->getLinearVelocity().length(), 1e-2f);
@@ -98,7 +98,7 @@ TEST_F(PhysicsWorld, HullTurnsAboutItsCentroidNotTheMeshOrigin)
 
 TEST_F(PhysicsWorld, MergedModelSharesOneBodyReleasedOnce)
 {
-    const int before = engine.world->getNumCollisionObjects();
+    const int before = engine.world().getNumCollisionObjects();
     std::vector<GeometryData> parts = {
         animalBox(0.2f), worldBox(glm::vec3(0.2f, -0.1f, -0.1f), glm::vec3(0.4f, 0.1f, 0.1f)), animalBox(0.1f)};
     std::vector<MeshRecord> records =
@@ -109,10 +109,10 @@ TEST_F(PhysicsWorld, MergedModelSharesOneBodyReleasedOnce)
     EXPECT_EQ(records[1].actor, records[0].actor);
     EXPECT_EQ(records[2].actor, records[0].actor);
     EXPECT_EQ(records[0].actor->getUserPointer(), kNameChicken);
-    EXPECT_EQ(engine.world->getNumCollisionObjects(), before + 1);
+    EXPECT_EQ(engine.world().getNumCollisionObjects(), before + 1);
 
     for (MeshRecord& record : records) engine.releaseMeshActor(record);
-    EXPECT_EQ(engine.world->getNumCollisionObjects(), before);
+    EXPECT_EQ(engine.world().getNumCollisionObjects(), before);
     EXPECT_EQ(destroyed.size(), 3u);
     for (const MeshRecord& record : records) EXPECT_EQ(record.actor, nullptr);
 
@@ -120,7 +120,7 @@ TEST_F(PhysicsWorld, MergedModelSharesOneBodyReleasedOnce)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(engine.createModelActors({}, true, true, 0.1f, glm::vec3(0, -3, 0), kNameChicken).empty());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(engine.world->getNumCollisionObjects(), before);
+    EXPECT_EQ(engine.world().getNumCollisionObjects(), before);
 }
 
 TEST_F(PhysicsWorld, UnmergedModelGivesOneNamedBodyPerMesh)
@@ -181,7 +181,7 @@ TEST_F(PhysicsWorld, MeshesThatCannotBecomeBodiesYieldNullActorsThatEveryUseCope
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int bodiesBefore = engine.world->getNumCollisionObjects();
+        const int bodiesBefore = engine.world().getNumCollisionObjects();
         testing::internal::CaptureStdout();
         std::vector<MeshRecord> records =
             engine.createModelActors({c.mesh}, !c.dynamic, c.dynamic, 0.1f, glm::vec3(0, -3, 0), kNameChicken);
@@ -191,7 +191,7 @@ TEST_F(PhysicsWorld, MeshesThatCannotBecomeBodiesYieldNullActorsThatEveryUseCope
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].actor, nullptr);
-        EXPECT_EQ(engine.world->getNumCollisionObjects(), bodiesBefore);
+        EXPECT_EQ(engine.world().getNumCollisionObjects(), bodiesBefore);
 
         EXPECT_EQ(engine.syncMeshTransform(records[0].actor), glm::mat4(1.0f));
         EXPECT_EQ(engine.respawnActor(records[0].actor), glm::mat4(1.0f));
@@ -277,7 +277,7 @@ TEST_F(PhysicsWorld, AnimalsMadeBelowTheWorldWaitAsleepForTheSyncThatBringsThemI
     frame();
     const auto pairsWith = [&](btRigidBody* body) {
         int count = 0;
-        const btBroadphasePairArray& pairs = engine.world->getPairCache()->getOverlappingPairArray();
+        const btBroadphasePairArray& pairs = engine.world().getPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i)
             if (pairs[i].m_pProxy0->m_clientObject == body || pairs[i].m_pProxy1->m_clientObject == body) ++count;
         return count;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -76,11 +75,6 @@ struct Game {
 
 Game game;
 
-bool isAnimalRespawnedOnRestart(const char* name)
-{
-    return name != nullptr && (std::strcmp(name, kNameChicken) == 0 || std::strcmp(name, kNameSquirrel) == 0);
-}
-
 void respawnFirstActor(const ModelInstance& instance)
 {
     // An animal whose geometry could not become a body has nothing to move.
@@ -93,7 +87,7 @@ void endRound(RoundEnd end)
     std::cout << roundEndMessage(end) << std::endl;
     physicsEngine.reset();
     for (const ModelInstance& instance : game.staticInstances)
-        if (isAnimalRespawnedOnRestart(instance.name)) respawnFirstActor(instance);
+        if (objectKind(instance.name).animal) respawnFirstActor(instance);
     for (const ModelInstance& instance : game.animatedInstances) respawnFirstActor(instance);
 }
 
@@ -229,14 +223,13 @@ void assembleGame(const GameContext& context)
     physicsEngine.destroyGeometry = [](const GeometryBuffers& buffers) { game.geometry.release(buffers); };
     const InstanceContext instanceContext =
         makeInstanceContext(scene, game.staticModel, game.animatedModel, physicsEngine);
-    const float density = 0.1f;
     for (int i = 0; i < squirrels; ++i)
         game.staticInstances.push_back(createStaticModelInstance(
-            instanceContext, kNameSquirrel, squirrelMeshes, glm::vec3(1.0f, -6.0f, -4.0f), true, false, true, density,
-            scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
-    game.staticInstances.push_back(createStaticModelInstance(instanceContext, kNameFarm, farmMeshes, glm::vec3(0.0f),
-                                                             false, false, false, density, scene.dirLightBuffer,
-                                                             scene.pointLightBuffer, scene.shadowMatrixBuffer));
+            instanceContext, kNameSquirrel, squirrelMeshes, glm::vec3(1.0f, -6.0f, -4.0f), true, false, true,
+            objectKind(kNameSquirrel).density, scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
+    game.staticInstances.push_back(createStaticModelInstance(
+        instanceContext, kNameFarm, farmMeshes, glm::vec3(0.0f), false, false, false, objectKind(kNameFarm).density,
+        scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
     // The shadow pass never changes, so it is recorded once, as soon as the farm exists; the
     // rasteriser draws the map while the animals are made, and the first frame waits for it.
     recordShadowCommandBuffer(scene, game.staticInstances);
@@ -244,18 +237,18 @@ void assembleGame(const GameContext& context)
     // Chickens start below the world, so their first transform sync drops each on its own spawn point.
     const glm::vec3 chickenStart(0.0f, 10.0f, 0.0f);
     for (int i = 0; i < animatedChickens; ++i)
-        game.animatedInstances.push_back(
-            createSkinnedModelInstance(instanceContext, kNameAnimated, chickenMeshes, chickenStart, true, true, density,
-                                       scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
+        game.animatedInstances.push_back(createSkinnedModelInstance(
+            instanceContext, kNameAnimated, chickenMeshes, chickenStart, true, true, objectKind(kNameAnimated).density,
+            scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
     // The skinned chicken scales itself in its model matrix; the static one is drawn from
-    // positions already at a tenth of the file's size.
+    // positions scaled once, here.
     for (GeometryData& mesh : chickenMeshes)
-        for (glm::vec3& position : mesh.positions) position *= 0.1f;
+        for (glm::vec3& position : mesh.positions) position *= objectKind(kNameChicken).scale;
     game.geometry.forgetSources();
     for (int i = 0; i < staticChickens; ++i)
-        game.staticInstances.push_back(
-            createStaticModelInstance(instanceContext, kNameChicken, chickenMeshes, chickenStart, true, true, false,
-                                      density, scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
+        game.staticInstances.push_back(createStaticModelInstance(
+            instanceContext, kNameChicken, chickenMeshes, chickenStart, true, true, false,
+            objectKind(kNameChicken).density, scene.dirLightBuffer, scene.pointLightBuffer, scene.shadowMatrixBuffer));
     // The meshes' records go out of scope with the assembly; their buffers stay with the copies.
     game.geometry.forgetSources();
 

@@ -40,9 +40,9 @@ HudView makeHudView(const GameScreen& screen, const GameScreenFrame& frame)
     view.viewProjection = camera.viewProjectionMatrix();
     // Every squirrel not carried walks to the pen; a carried one goes by another name.
     for (const ModelInstance& instance : frame.staticInstances) {
-        if (instance.name != kNameSquirrel || instance.meshes.empty()) continue;
+        if (!objectKind(instance.name).walksToPen || instance.meshes.empty()) continue;
         const btRigidBody* actor = instance.meshes.front().actor;
-        if (actor == nullptr || actor->getUserPointer() != kNameSquirrel) continue;
+        if (actor == nullptr || actor->getUserPointer() != instance.name) continue;
         const btVector3& p = actor->getWorldTransform().getOrigin();
         view.squirrels.emplace_back(p.x(), p.y(), p.z());
     }

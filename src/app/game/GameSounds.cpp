@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -74,11 +73,10 @@ void writeLog()
 void addAnimals(const std::vector<ModelInstance>& instances)
 {
     for (const ModelInstance& instance : instances) {
-        const bool squirrel = std::strcmp(instance.name, kNameSquirrel) == 0;
-        const bool chicken =
-            std::strcmp(instance.name, kNameChicken) == 0 || std::strcmp(instance.name, kNameAnimated) == 0;
+        const AnimalCall call = objectKind(instance.name).call;
+        const bool squirrel = call == AnimalCall::Squirrel;
         // An animal whose geometry could not become a body has nowhere to call from.
-        if ((!squirrel && !chicken) || instance.meshes.empty() || instance.meshes.front().actor == nullptr) continue;
+        if (call == AnimalCall::None || instance.meshes.empty() || instance.meshes.front().actor == nullptr) continue;
         const CallInterval& interval = squirrel ? kSquirrelCalls : kChickenCalls;
         sounds.animals.push_back({instance.meshes.front().actor, squirrel, firstAnimalVoice(interval, sounds.random)});
     }
