@@ -13,6 +13,8 @@
 #include <tavrin/Geometry.h>
 #include <tavrin/Tavrin.h>
 
+#include "render/CopyBuffers.h"
+
 // Variant index = wireframe mode × 3 + culling mode.
 inline constexpr int kPipelineVariantCount = 6;
 inline constexpr uint32_t kShadowMapSize = 4096;
@@ -56,6 +58,7 @@ struct SceneRenderResources {
     VkBuffer pointLightBuffer = VK_NULL_HANDLE;    // ub_pointlight, 48 bytes
     VkBuffer shadowMatrixBuffer = VK_NULL_HANDLE;  // ub_shadowMatrix, 64 bytes
     glm::mat4 lightSpaceMatrix = glm::mat4(1.0f);
+    CopyBuffers copies;  // the frame's uniforms, per-copy records and joints (CopyBuffers.h)
 
     ShadowMapResources shadow;
 
