@@ -305,12 +305,22 @@ MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderTog
 
     // The animals first, their outlines after all of them (each outline sits behind its own
     // animal, which the depth test then keeps in front), the farm last (see the fill).
+    // Every animal mesh is closed, so with depth tested its far side never shows through its near
+    // side: filled and unculled, the animals are drawn with their far sides culled, which spares
+    // the rasteriser a good part of their triangles and changes no pixel. (Our projection mirrors
+    // the winding on screen, so culling front faces is what drops the far sides.) Wireframe and
+    // the culling views are drawn as they are asked for.
+    const int animalVariant = (variant == pipelineVariantIndex(0, 0) && toggles.closedMeshesHideTheirInsides)
+                                  ? pipelineVariantIndex(0, 2)
+                                  : variant;
     for (const CopyBatch& batch : draws.walking) {
-        drawSkinnedGeometry(scene.skinnedPipelines[variant], batch.buffers, batch.set, batch.count, batch.firstCopy);
+        drawSkinnedGeometry(scene.skinnedPipelines[animalVariant], batch.buffers, batch.set, batch.count,
+                            batch.firstCopy);
         ++counts.draws;
     }
     for (const CopyBatch& batch : draws.animals) {
-        drawStaticGeometry(scene.staticPipelines[variant], batch.buffers, batch.set, batch.count, batch.firstCopy);
+        drawStaticGeometry(scene.staticPipelines[animalVariant], batch.buffers, batch.set, batch.count,
+                           batch.firstCopy);
         ++counts.draws;
     }
     for (const CopyBatch& batch : draws.animals) {
