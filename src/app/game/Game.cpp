@@ -384,7 +384,7 @@ void fillGameFrame()
         takeGpuTimestamps(game.gpuTimer);
     }
 
-    // Every mesh's uniforms from the physics poses, and the chickens' skin matrices.
+    // The copies in view from the physics poses, and the walking chickens' joints.
     fillFrameUniforms(game.frameDt, game.frameTime, game.scene, camera, renderToggles, physicsEngine,
                       game.staticInstances, game.animatedInstances, game.animatedModel, game.draws);
 }
