@@ -28,8 +28,7 @@ frames="${2:-240}"
 baseline="${3:-}"
 if [ -n "$baseline" ]; then
   baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
-  baseline_sources="${BASELINE_SOURCES:-$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$(dirname "$baseline")/CMakeCache.txt")}"
-  [ -d "$baseline_sources/assets" ] || { echo "no assets for the baseline: set BASELINE_SOURCES" >&2; exit 1; }
+  baseline_sources="$(baseline_sources "$baseline")"
 fi
 source "$root/scripts/require.sh"
 henwarden_require vkcube vulkan-tools || exit 1
@@ -37,52 +36,33 @@ henwarden_require python3 python3 || exit 1
 cd "$root"
 source scripts/display.sh >/dev/null
 
-work="$(mktemp -d /tmp/henwarden-compare.XXXXXX)"
-# display.sh may have set a trap that stops its virtual X server: keep it.
-previous_trap="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
-trap "rm -rf '$work'; ${previous_trap:-true}" EXIT
+make_scratch_folder compare
 export VK_LOADER_LAYERS_DISABLE='*validation*'
 wall_ms_output="$work/last-output.txt"
 
-# tree NAME EXECUTABLE SOURCES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS: a private game tree
-# with its own cache folder; prints the copy's path.
-tree() {
-  local dir="$work/$1"
-  make_game_tree "$dir" "$2" "$3"
-  write_window_ini "$dir" "$4" "$5" "$6" time=3600
-  mkdir -p "$dir/cache"
-  echo "$dir/$(basename "$2")"
-}
-
-# game EXECUTABLE FRAMES [cold]: one run with the cache folder beside the executable.
-game() {
-  local cache
-  cache="$(dirname "$1")/cache"
-  [ "${3:-}" = cold ] && rm -rf "$cache" && mkdir -p "$cache"
-  XDG_CACHE_HOME="$cache" wall_ms "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887 --no_user_options
-}
 cube() { wall_ms vkcube --c "$1" --width 800 --height 800; }
 
 declare -A long short
 names=(default crowd)
-executables=("$(tree default "$build/henwarden" "$root" 4 1 1)" "$(tree crowd "$build/henwarden" "$root" 40 5 5)")
+executables=("$(make_bench_tree default "$build/henwarden" "$root" 4 1 1)"
+             "$(make_bench_tree crowd "$build/henwarden" "$root" 40 5 5)")
 if [ -n "$baseline" ]; then
   names+=(baseline-default baseline-crowd)
-  executables+=("$(tree baseline-default "$baseline" "$baseline_sources" 4 1 1)"
-                "$(tree baseline-crowd "$baseline" "$baseline_sources" 40 5 5)")
+  executables+=("$(make_bench_tree baseline-default "$baseline" "$baseline_sources" 4 1 1)"
+                "$(make_bench_tree baseline-crowd "$baseline" "$baseline_sources" 40 5 5)")
 fi
 # Fill each cache (and warm the file system) before anything is timed.
-for exe in "${executables[@]}"; do game "$exe" 1 >/dev/null; done
+for exe in "${executables[@]}"; do game_wall_ms "$exe" 1 >/dev/null; done
 cube 1 >/dev/null
 
 for ((run = 0; run < runs; ++run)); do
   for i in "${!names[@]}"; do
-    long[${names[$i]}]+="$(game "${executables[$i]}" "$frames") "
-    short[${names[$i]}]+="$(game "${executables[$i]}" 1) "
+    long[${names[$i]}]+="$(game_wall_ms "${executables[$i]}" "$frames") "
+    short[${names[$i]}]+="$(game_wall_ms "${executables[$i]}" 1) "
   done
   long[vkcube]+="$(cube "$frames") "
   short[vkcube]+="$(cube 1) "
-  short[cold]+="$(game "${executables[0]}" 1 cold) "
+  short[cold]+="$(game_wall_ms "${executables[0]}" 1 cold) "
 done
 
 # row LABEL KEY: per frame and start-up of one program, each also as a multiple of vkcube's.

@@ -27,34 +27,14 @@ frames="${2:-120}"
 baseline="${3:-}"
 if [ -n "$baseline" ]; then
   baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
-  baseline_sources="${BASELINE_SOURCES:-$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$(dirname "$baseline")/CMakeCache.txt")}"
-  [ -d "$baseline_sources/assets" ] || { echo "no assets for the baseline: set BASELINE_SOURCES" >&2; exit 1; }
+  baseline_sources="$(baseline_sources "$baseline")"
 fi
 cd "$root"
 source scripts/display.sh >/dev/null
 
-work="$(mktemp -d /tmp/henwarden-crowds.XXXXXX)"
-# display.sh may have set a trap that stops its virtual X server: keep it.
-previous_trap="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
-trap "rm -rf '$work'; ${previous_trap:-true}" EXIT
+make_scratch_folder crowds
 export VK_LOADER_LAYERS_DISABLE='*validation*'
 wall_ms_output="$work/last-output.txt"
-
-# tree NAME EXECUTABLE SOURCES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS: a private game tree
-# with its own cache folder; prints the copy's path.
-tree() {
-  local dir="$work/$1"
-  make_game_tree "$dir" "$2" "$3"
-  write_window_ini "$dir" "$4" "$5" "$6" time=3600
-  mkdir -p "$dir/cache"
-  echo "$dir/$(basename "$2")"
-}
-
-# game EXECUTABLE FRAMES: one run with the cache folder beside the executable.
-game() {
-  XDG_CACHE_HOME="$(dirname "$1")/cache" wall_ms "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887 \
-    --no_user_options
-}
 
 # The scenes: name, static chickens, walking chickens, squirrels.
 scenes=("default 4 1 1" "0 0 0 0" "50 40 5 5" "200 160 20 20" "500 400 50 50")
@@ -65,21 +45,21 @@ for b in "${builds[@]}"; do
   for s in "${scenes[@]}"; do
     read -r name statics animated squirrels <<<"$s"
     if [ "$b" = baseline ]; then
-      exe[$b-$name]="$(tree "$b-$name" "$baseline" "$baseline_sources" "$statics" "$animated" "$squirrels")"
+      exe[$b-$name]="$(make_bench_tree "$b-$name" "$baseline" "$baseline_sources" "$statics" "$animated" "$squirrels")"
     else
-      exe[$b-$name]="$(tree "$b-$name" "$build/henwarden" "$root" "$statics" "$animated" "$squirrels")"
+      exe[$b-$name]="$(make_bench_tree "$b-$name" "$build/henwarden" "$root" "$statics" "$animated" "$squirrels")"
     fi
   done
 done
 # Fill each cache (and warm the file system) before anything is timed.
-for key in "${!exe[@]}"; do game "${exe[$key]}" 1 >/dev/null; done
+for key in "${!exe[@]}"; do game_wall_ms "${exe[$key]}" 1 >/dev/null; done
 
 for ((run = 0; run < runs; ++run)); do
   for b in "${builds[@]}"; do
     for s in "${scenes[@]}"; do
       read -r name _ <<<"$s"
-      long[$b-$name]+="$(game "${exe[$b-$name]}" "$frames") "
-      short[$b-$name]+="$(game "${exe[$b-$name]}" 1) "
+      long[$b-$name]+="$(game_wall_ms "${exe[$b-$name]}" "$frames") "
+      short[$b-$name]+="$(game_wall_ms "${exe[$b-$name]}" 1) "
     done
   done
 done

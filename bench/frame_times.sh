@@ -22,6 +22,7 @@ frames="${1:-120}"
 warmup=20
 cd "$root"
 source scripts/display.sh >/dev/null
+make_scratch_folder bench
 
 # startup TREE: the start-up (ms to the first presented frame) of a 1-frame run with the tree's cache.
 startup() {
@@ -34,13 +35,11 @@ startup() {
 # scene NAME STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS
 scene() {
   local name=$1 statics=$2 animated=$3 squirrels=$4
-  local tree
-  tree="$(mktemp -d /tmp/henwarden-bench.XXXXXX)"
-  make_game_tree "$tree" "$build/henwarden"
   # A long round: no round may end (and skip its frame's drawing) while we measure.
-  write_window_ini "$tree" "$statics" "$animated" "$squirrels" time=3600
+  local tree
+  tree="$(dirname "$(make_bench_tree "scene-$((statics + animated + squirrels))" "$build/henwarden" "$root" \
+    "$statics" "$animated" "$squirrels")")"
   local cold warm
-  mkdir -p "$tree/cache"
   cold=$(startup "$tree")
   warm=$(startup "$tree")
   if ! XDG_CACHE_HOME="$tree/cache" HENWARDEN_FRAME_STATS="$tree/stats.csv" VK_LOADER_LAYERS_DISABLE='*validation*' \

@@ -17,8 +17,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/game-tree.sh"
 build="$(henwarden_build_dir)"
 
-scratch="$(mktemp -d /tmp/henwarden-floor.XXXXXX)"
-trap 'rm -rf "$scratch"' EXIT
+make_scratch_folder floor
+scratch="$work"
 mkdir -p "$scratch/assets"
 ln -s "$root/assets/models" "$scratch/assets/models"
 ln -s "$root/assets/sounds" "$scratch/assets/sounds"

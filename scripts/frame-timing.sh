@@ -1,5 +1,6 @@
 # Sourced by the scripts that time whole programs against each other (bench/compare_vkcube.sh,
-# scripts/measure-frame-loop.sh), so they all compute a frame and a start the same way:
+# bench/crowds.sh, bench/windows_under_wine.sh, scripts/measure-frame-loop.sh), so they all
+# compute a frame and a start the same way:
 #   per frame = (median wall time of a FRAMES-frame run - median of a 1-frame run) / (FRAMES - 1)
 #   start-up  = median wall time of a 1-frame run
 # Run the programs in alternation, so that the drift of a shared machine hits all of them alike.
@@ -16,6 +17,16 @@ wall_ms() {
   fi
   end=$(date +%s%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) / 1e6 }'
+}
+
+# game_wall_ms EXECUTABLE FRAMES [cold]: wall_ms of one headless run of a game tree's copy
+# (make_bench_tree in game-tree.sh) with the fixed clock and seed and no player options, its cache
+# folder beside it, emptied first for a cold start.
+game_wall_ms() {
+  local cache
+  cache="$(dirname "$1")/cache"
+  if [ "${3:-}" = cold ]; then rm -rf "$cache" && mkdir -p "$cache"; fi
+  XDG_CACHE_HOME="$cache" wall_ms "$1" --run_headless --frames "$2" --fixed_dt 0.016 --seed 2887 --no_user_options
 }
 
 # median VALUE...

@@ -5,8 +5,12 @@
 #
 #   source scripts/game-tree.sh
 #   build="$(henwarden_build_dir)"           # HENWARDEN_BUILD_DIR, default build/ at the root
+#   windows_build="$(henwarden_windows_build_dir)"  # HENWARDEN_WINDOWS_BUILD_DIR, default build-windows/
+#   make_scratch_folder NAME [CLEANUP]       # $work, removed on exit
 #   make_game_tree DIR EXECUTABLE [SOURCES]  # SOURCES: the checkout whose assets it uses
 #   write_window_ini DIR STATICS ANIMATED SQUIRRELS [key=value ...]
+#   make_bench_tree NAME EXECUTABLE SOURCES STATICS ANIMATED SQUIRRELS  # in $work, for timing
+#   sources="$(baseline_sources EXECUTABLE)"  # the checkout an earlier build runs with
 
 henwarden_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -16,6 +20,25 @@ henwarden_build_dir() {
   local build="${HENWARDEN_BUILD_DIR:-$henwarden_root/build}"
   [ -d "$build" ] || { echo "no build folder $build (set HENWARDEN_BUILD_DIR)" >&2; return 1; }
   (cd "$build" && pwd)
+}
+
+# The Windows build (scripts/build-windows.sh) the same way: HENWARDEN_WINDOWS_BUILD_DIR, else
+# build-windows/ at the repository root.
+henwarden_windows_build_dir() {
+  local build="${HENWARDEN_WINDOWS_BUILD_DIR:-$henwarden_root/build-windows}"
+  [ -d "$build" ] || { echo "no Windows build folder $build (scripts/build-windows.sh; set HENWARDEN_WINDOWS_BUILD_DIR)" >&2; return 1; }
+  (cd "$build" && pwd)
+}
+
+# make_scratch_folder NAME [CLEANUP]: a new scratch folder in $work, removed when the script exits,
+# after CLEANUP (a command line) has run. An EXIT trap set before (display.sh's, which stops its
+# virtual X server) still runs after both.
+make_scratch_folder() {
+  work="$(mktemp -d "/tmp/henwarden-$1.XXXXXX")"
+  local previous
+  previous="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
+  # shellcheck disable=SC2064 # the folder and the earlier trap are meant to be fixed now
+  trap "${2:+$2; }rm -rf '$work'; ${previous:-true}" EXIT
 }
 
 # make_game_tree DIR EXECUTABLE [SOURCES]: DIR/CMakeLists.txt (an empty marker that stops the
@@ -50,4 +73,27 @@ write_window_ini() {
     local setting
     for setting in "$@"; do printf '%s = %s\n' "${setting%%=*}" "${setting#*=}"; done
   } > "$dir/assets/settings/window.ini"
+}
+
+# make_bench_tree NAME EXECUTABLE SOURCES STATICS ANIMATED SQUIRRELS: a game tree in $work/NAME
+# for timing runs: that many animals, a round long enough never to end, and a cache folder of its
+# own beside the copy (see game_wall_ms in frame-timing.sh); prints the copy's path.
+make_bench_tree() {
+  local dir="$work/$1"
+  make_game_tree "$dir" "$2" "$3"
+  write_window_ini "$dir" "$4" "$5" "$6" time=3600
+  mkdir -p "$dir/cache"
+  echo "$dir/$(basename "$2")"
+}
+
+# baseline_sources EXECUTABLE: the checkout whose assets an executable of another build (a
+# benchmark's baseline) runs with: BASELINE_SOURCES, else the sources its build folder was
+# configured from. Fails when that checkout has no assets.
+baseline_sources() {
+  local sources="${BASELINE_SOURCES:-$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$(dirname "$1")/CMakeCache.txt" 2>/dev/null)}"
+  if [ -z "$sources" ] || [ ! -d "$sources/assets" ]; then
+    echo "no assets for the baseline $1: set BASELINE_SOURCES" >&2
+    return 1
+  fi
+  echo "$sources"
 }

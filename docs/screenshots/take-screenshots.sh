@@ -11,12 +11,13 @@ source "$root/scripts/game-tree.sh"
 build="$(henwarden_build_dir)"
 cd "$root"
 source scripts/display.sh >/dev/null
+# Every shot's tree lives in one scratch folder, removed on exit even when a shot fails.
+make_scratch_folder shots
 
 # shot NAME FRAMES STATIC_CHICKENS ANIMATED_CHICKENS SQUIRRELS HUD SCRIPT
 shot() {
   local name=$1 frames=$2 statics=$3 animated=$4 squirrels=$5 hud=$6 script=$7
-  local tree
-  tree="$(mktemp -d /tmp/henwarden-shot.XXXXXX)"
+  local tree="$work/$name"
   make_game_tree "$tree" "$build/henwarden"
   write_window_ini "$tree" "$statics" "$animated" "$squirrels" hud="$hud"
   printf '%b' "$script" > "$tree/input.txt"
@@ -26,7 +27,6 @@ shot() {
     echo "the $name shot failed" >&2
     exit 1
   fi
-  rm -rf "$tree"
   echo "wrote $here/$name.png"
 }
 

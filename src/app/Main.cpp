@@ -163,23 +163,20 @@ int run(int argc, char** argv)
     VulkanBringUp vulkan;
     startVulkanBringUp(vulkan, bringUpOptions);
     // The window's size is checked against the device before the window is made of it.
-    checkWindowSize(windowSettings, largestImageSide(vulkan.instance));
+    checkWindowSize(windowSettings, largestImageSide(vulkan.gpu.instance));
     bringUpOptions.width = static_cast<int>(windowSettings.width);
     bringUpOptions.height = static_cast<int>(windowSettings.height);
     finishVulkanBringUp(vulkan, bringUpOptions);
     createDepthImage(vulkan);
     // Compiled shaders and the pipeline cache from earlier runs make the start shorter.
     tvrSetCacheFolder(userCacheFolder());
-    tvrInitFramework(vulkan.instance, vulkan.surface, vulkan.physicalDevice, vulkan.device, vulkan.queue,
-                     makeSwapchainConfig(vulkan, kClearColor, rendererSettings.depthtest), vulkan.queueFamilyIndex);
+    tvrInitFramework(vulkan.gpu.instance, vulkan.surface, vulkan.gpu.physicalDevice, vulkan.gpu.device,
+                     vulkan.gpu.queue, makeSwapchainConfig(vulkan, kClearColor, rendererSettings.depthtest),
+                     vulkan.gpu.queueFamilyIndex);
 
     GameContext context;
     context.window = vulkan.window;
-    context.instance = vulkan.instance;
-    context.physicalDevice = vulkan.physicalDevice;
-    context.device = vulkan.device;
-    context.queue = vulkan.queue;
-    context.queueFamilyIndex = vulkan.queueFamilyIndex;
+    context.gpu = vulkan.gpu;
     context.extent = vulkan.extent;
     context.windowSettings = windowSettings;
     context.cameraSettings = cameraSettings;
@@ -237,12 +234,9 @@ int run(int argc, char** argv)
         times.presentAndPoll += millisecondsOf([&] {
             tvrSubmitRecordedCommands();
             if (capture) {
-                FrameCaptureSource source{vulkan.physicalDevice, vulkan.device, vulkan.queue, vulkan.queueFamilyIndex};
-                source.image = vulkan.swapchainImages[tvrCurrentSwapchainImageIndex()];
-                source.usage = vulkan.swapchainUsage;
-                source.format = vulkan.swapchainFormat.format;
-                source.extent = vulkan.extent;
-                capturedFrame = captureFrame(source);
+                const FrameCaptureSource source{vulkan.swapchainImages[tvrCurrentSwapchainImageIndex()],
+                                                vulkan.swapchainUsage, vulkan.swapchainFormat.format, vulkan.extent};
+                capturedFrame = captureFrame(vulkan.gpu, source);
             }
             tvrPresentFrame();
         });
@@ -323,7 +317,7 @@ int run(int argc, char** argv)
         drawFrame(unused, true);
     }
 
-    tvrCheck(vkDeviceWaitIdle(vulkan.device));
+    tvrCheck(vkDeviceWaitIdle(vulkan.gpu.device));
     std::cout << "Thank you for playing! :)" << std::endl;
 
     const bool captureFailed = options.hasFilename && !writeCapturedFramePng(capturedFrame, options.filename);

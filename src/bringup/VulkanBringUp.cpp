@@ -62,39 +62,40 @@ void createInstance(VulkanBringUp& bringUp, const VulkanBringUpOptions& options)
     createInfo.ppEnabledExtensionNames = extensions.data();
     createInfo.enabledLayerCount = static_cast<uint32_t>(layers.size());
     createInfo.ppEnabledLayerNames = layers.data();
-    tvrCheckReport(vkCreateInstance(&createInfo, nullptr, &bringUp.instance));
-    if (bringUp.instance == VK_NULL_HANDLE) tvrFatalExit("No VkInstance created or handle not assigned.");
+    tvrCheckReport(vkCreateInstance(&createInfo, nullptr, &bringUp.gpu.instance));
+    if (bringUp.gpu.instance == VK_NULL_HANDLE) tvrFatalExit("No VkInstance created or handle not assigned.");
 }
 
 void createSurface(VulkanBringUp& bringUp)
 {
-    tvrCheckReport(glfwCreateWindowSurface(bringUp.instance, bringUp.window, nullptr, &bringUp.surface));
+    tvrCheckReport(glfwCreateWindowSurface(bringUp.gpu.instance, bringUp.window, nullptr, &bringUp.surface));
     if (bringUp.surface == VK_NULL_HANDLE) tvrFatalExit("No VkSurfaceKHR created or handle not assigned.");
 }
 
 void selectPhysicalDevice(VulkanBringUp& bringUp)
 {
     uint32_t count = 0;
-    tvrCheck(vkEnumeratePhysicalDevices(bringUp.instance, &count, nullptr));
+    tvrCheck(vkEnumeratePhysicalDevices(bringUp.gpu.instance, &count, nullptr));
     if (count == 0) tvrFatalExit("Vulkan does not recognize any physical devices.");
     std::vector<VkPhysicalDevice> devices(count);
-    tvrCheck(vkEnumeratePhysicalDevices(bringUp.instance, &count, devices.data()));
+    tvrCheck(vkEnumeratePhysicalDevices(bringUp.gpu.instance, &count, devices.data()));
     devices.resize(count);
-    bringUp.physicalDevice = devices[selectPhysicalDeviceIndex(devices.data(), count, bringUp.surface)];
-    if (bringUp.physicalDevice == VK_NULL_HANDLE) tvrFatalExit("No VkPhysicalDevice selected or handle not assigned.");
+    bringUp.gpu.physicalDevice = devices[selectPhysicalDeviceIndex(devices.data(), count, bringUp.surface)];
+    if (bringUp.gpu.physicalDevice == VK_NULL_HANDLE)
+        tvrFatalExit("No VkPhysicalDevice selected or handle not assigned.");
 
-    bringUp.queueFamilyIndex = selectQueueFamilyIndex(bringUp.physicalDevice, bringUp.surface);
+    bringUp.gpu.queueFamilyIndex = selectQueueFamilyIndex(bringUp.gpu.physicalDevice, bringUp.surface);
     uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(bringUp.physicalDevice, &familyCount, nullptr);
-    if (bringUp.queueFamilyIndex >= familyCount) tvrFatalExit("Invalid queue family index selected.");
+    vkGetPhysicalDeviceQueueFamilyProperties(bringUp.gpu.physicalDevice, &familyCount, nullptr);
+    if (bringUp.gpu.queueFamilyIndex >= familyCount) tvrFatalExit("Invalid queue family index selected.");
 }
 
 void createDevice(VulkanBringUp& bringUp)
 {
     std::vector<const char*> extensions;
-    addDeviceExtensionIfSupported(VK_KHR_SWAPCHAIN_EXTENSION_NAME, bringUp.physicalDevice, extensions);
-    addDeviceExtensionIfSupported(VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME, bringUp.physicalDevice, extensions);
-    addDeviceExtensionIfSupported(VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME, bringUp.physicalDevice, extensions);
+    addDeviceExtensionIfSupported(VK_KHR_SWAPCHAIN_EXTENSION_NAME, bringUp.gpu.physicalDevice, extensions);
+    addDeviceExtensionIfSupported(VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME, bringUp.gpu.physicalDevice, extensions);
+    addDeviceExtensionIfSupported(VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME, bringUp.gpu.physicalDevice, extensions);
 
     VkPhysicalDeviceSynchronization2FeaturesKHR synchronization2Features{};
 
@@ -106,7 +107,7 @@ void createDevice(VulkanBringUp& bringUp)
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{};
     queueInfo.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
-    queueInfo.queueFamilyIndex = bringUp.queueFamilyIndex;
+    queueInfo.queueFamilyIndex = bringUp.gpu.queueFamilyIndex;
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
     // Line polygon mode draws the wireframe view.
@@ -122,12 +123,12 @@ void createDevice(VulkanBringUp& bringUp)
     createInfo.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     createInfo.ppEnabledExtensionNames = extensions.data();
     createInfo.pEnabledFeatures = &features;
-    tvrCheckReport(vkCreateDevice(bringUp.physicalDevice, &createInfo, nullptr, &bringUp.device));
-    if (bringUp.device == VK_NULL_HANDLE) tvrFatalExit("No VkDevice created or handle not assigned.");
+    tvrCheckReport(vkCreateDevice(bringUp.gpu.physicalDevice, &createInfo, nullptr, &bringUp.gpu.device));
+    if (bringUp.gpu.device == VK_NULL_HANDLE) tvrFatalExit("No VkDevice created or handle not assigned.");
 
     if (bringUp.synchronization2) {
         bringUp.cmdPipelineBarrier2 = reinterpret_cast<PFN_vkCmdPipelineBarrier2KHR>(
-            vkGetDeviceProcAddr(bringUp.device, "vkCmdPipelineBarrier2KHR"));
+            vkGetDeviceProcAddr(bringUp.gpu.device, "vkCmdPipelineBarrier2KHR"));
         if (bringUp.cmdPipelineBarrier2 == nullptr) {
             std::cout << "Warning: vkCmdPipelineBarrier2KHR not supported, falling back to vkCmdPipelineBarrier."
                       << std::endl;
@@ -135,8 +136,8 @@ void createDevice(VulkanBringUp& bringUp)
         }
     }
 
-    vkGetDeviceQueue(bringUp.device, bringUp.queueFamilyIndex, 0, &bringUp.queue);
-    if (bringUp.queue == VK_NULL_HANDLE) tvrFatalExit("No VkQueue selected or handle not assigned.");
+    vkGetDeviceQueue(bringUp.gpu.device, bringUp.gpu.queueFamilyIndex, 0, &bringUp.gpu.queue);
+    if (bringUp.gpu.queue == VK_NULL_HANDLE) tvrFatalExit("No VkQueue selected or handle not assigned.");
 }
 
 VkExtent2D currentSurfaceExtent(const VulkanBringUp& bringUp, const VkSurfaceCapabilitiesKHR& capabilities)
@@ -155,8 +156,8 @@ bool drawable(const VkExtent2D& extent)
 // The images of the swapchain, made at the surface's current extent; `old` is retired by it.
 void createSwapchain(VulkanBringUp& bringUp, VkSwapchainKHR old)
 {
-    bringUp.swapchainFormat = selectSurfaceFormat(bringUp.physicalDevice, bringUp.surface);
-    const VkSurfaceCapabilitiesKHR capabilities = getSurfaceCapabilities(bringUp.physicalDevice, bringUp.surface);
+    bringUp.swapchainFormat = selectSurfaceFormat(bringUp.gpu.physicalDevice, bringUp.surface);
+    const VkSurfaceCapabilitiesKHR capabilities = getSurfaceCapabilities(bringUp.gpu.physicalDevice, bringUp.surface);
     const VkExtent2D extent = currentSurfaceExtent(bringUp, capabilities);
 
     bringUp.swapchainUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
@@ -181,20 +182,21 @@ void createSwapchain(VulkanBringUp& bringUp, VkSwapchainKHR old)
     createInfo.imageUsage = bringUp.swapchainUsage;
     createInfo.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     createInfo.queueFamilyIndexCount = 1;
-    createInfo.pQueueFamilyIndices = &bringUp.queueFamilyIndex;
+    createInfo.pQueueFamilyIndices = &bringUp.gpu.queueFamilyIndex;
     createInfo.preTransform = capabilities.currentTransform;
     createInfo.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     createInfo.presentMode = VK_PRESENT_MODE_FIFO_KHR;
     createInfo.clipped = VK_TRUE;
     createInfo.oldSwapchain = old;
-    tvrCheckReport(vkCreateSwapchainKHR(bringUp.device, &createInfo, nullptr, &bringUp.swapchain));
+    tvrCheckReport(vkCreateSwapchainKHR(bringUp.gpu.device, &createInfo, nullptr, &bringUp.swapchain));
     if (bringUp.swapchain == VK_NULL_HANDLE) tvrFatalExit("No VkSwapchainKHR created or handle not assigned.");
     bringUp.extent = extent;
 
     uint32_t imageCount = 0;
-    tvrCheck(vkGetSwapchainImagesKHR(bringUp.device, bringUp.swapchain, &imageCount, nullptr));
+    tvrCheck(vkGetSwapchainImagesKHR(bringUp.gpu.device, bringUp.swapchain, &imageCount, nullptr));
     bringUp.swapchainImages.resize(imageCount);
-    tvrCheck(vkGetSwapchainImagesKHR(bringUp.device, bringUp.swapchain, &imageCount, bringUp.swapchainImages.data()));
+    tvrCheck(
+        vkGetSwapchainImagesKHR(bringUp.gpu.device, bringUp.swapchain, &imageCount, bringUp.swapchainImages.data()));
     bringUp.swapchainImages.resize(imageCount);
 }
 
@@ -254,25 +256,25 @@ VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, i
 
 bool recreateSwapchain(VulkanBringUp& bringUp, const std::function<void()>& handOver)
 {
-    const VkSurfaceCapabilitiesKHR capabilities = getSurfaceCapabilities(bringUp.physicalDevice, bringUp.surface);
+    const VkSurfaceCapabilitiesKHR capabilities = getSurfaceCapabilities(bringUp.gpu.physicalDevice, bringUp.surface);
     if (!drawable(currentSurfaceExtent(bringUp, capabilities))) return false;
 
     // Nothing may still draw into the old images or the old depth image.
-    tvrCheck(vkDeviceWaitIdle(bringUp.device));
+    tvrCheck(vkDeviceWaitIdle(bringUp.gpu.device));
     const VkSwapchainKHR oldSwapchain = bringUp.swapchain;
     const VkImage oldDepthImage = bringUp.depthImage;
     createSwapchain(bringUp, oldSwapchain);
     if (oldDepthImage != VK_NULL_HANDLE) createDepthImage(bringUp);
     if (handOver) handOver();
     if (oldDepthImage != VK_NULL_HANDLE) tvrDestroyImageAndItsBackingMemory(oldDepthImage);
-    vkDestroySwapchainKHR(bringUp.device, oldSwapchain, nullptr);
+    vkDestroySwapchainKHR(bringUp.gpu.device, oldSwapchain, nullptr);
     return true;
 }
 
 void createDepthImage(VulkanBringUp& bringUp)
 {
     bringUp.depthImage = tvrCreateDeviceLocalImageWithBackingMemory(
-        bringUp.physicalDevice, bringUp.device, bringUp.extent.width, bringUp.extent.height, kDepthFormat,
+        bringUp.gpu.physicalDevice, bringUp.gpu.device, bringUp.extent.width, bringUp.extent.height, kDepthFormat,
         VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 
@@ -308,21 +310,21 @@ TvrSwapchainConfig makeSwapchainConfig(const VulkanBringUp& bringUp, const VkCle
 
 void destroyVulkanBringUp(VulkanBringUp& bringUp)
 {
-    if (bringUp.device != VK_NULL_HANDLE) {
-        if (bringUp.swapchain != VK_NULL_HANDLE) vkDestroySwapchainKHR(bringUp.device, bringUp.swapchain, nullptr);
+    if (bringUp.gpu.device != VK_NULL_HANDLE) {
+        if (bringUp.swapchain != VK_NULL_HANDLE) vkDestroySwapchainKHR(bringUp.gpu.device, bringUp.swapchain, nullptr);
         bringUp.swapchain = VK_NULL_HANDLE;
         bringUp.swapchainImages.clear();
-        vkDestroyDevice(bringUp.device, nullptr);
-        bringUp.device = VK_NULL_HANDLE;
-        bringUp.queue = VK_NULL_HANDLE;
+        vkDestroyDevice(bringUp.gpu.device, nullptr);
+        bringUp.gpu.device = VK_NULL_HANDLE;
+        bringUp.gpu.queue = VK_NULL_HANDLE;
     }
-    if (bringUp.surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(bringUp.instance, bringUp.surface, nullptr);
+    if (bringUp.surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(bringUp.gpu.instance, bringUp.surface, nullptr);
     bringUp.surface = VK_NULL_HANDLE;
     if (bringUp.window != nullptr) glfwDestroyWindow(bringUp.window);
     bringUp.window = nullptr;
-    if (bringUp.instance != VK_NULL_HANDLE) vkDestroyInstance(bringUp.instance, nullptr);
-    bringUp.instance = VK_NULL_HANDLE;
-    bringUp.physicalDevice = VK_NULL_HANDLE;
+    if (bringUp.gpu.instance != VK_NULL_HANDLE) vkDestroyInstance(bringUp.gpu.instance, nullptr);
+    bringUp.gpu.instance = VK_NULL_HANDLE;
+    bringUp.gpu.physicalDevice = VK_NULL_HANDLE;
     if (bringUp.glfwStarted) glfwTerminate();
     bringUp.glfwStarted = false;
 }

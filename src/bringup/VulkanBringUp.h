@@ -34,14 +34,10 @@ struct VulkanBringUpOptions {
 
 struct VulkanBringUp {
     bool glfwStarted = false;  // glfwInit succeeded: glfwTerminate is due
-    VkInstance instance = VK_NULL_HANDLE;
+    TvrDeviceHandles gpu;      // instance first, the rest once the window's surface is there
     GLFWwindow* window = nullptr;
     bool validationLayer = false;  // the Khronos validation layer is enabled on the instance
     VkSurfaceKHR surface = VK_NULL_HANDLE;
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    uint32_t queueFamilyIndex = 0;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
     // True while the device has synchronization2 enabled and its barrier entry point was found.
     bool synchronization2 = false;
     PFN_vkCmdPipelineBarrier2KHR cmdPipelineBarrier2 = nullptr;

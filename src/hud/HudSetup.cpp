@@ -39,33 +39,33 @@ void makeStyleColoursLinear(ImGuiStyle& style)
     for (ImVec4& colour : style.Colors) colour = linearColour(colour);
 }
 
-bool uploadFonts(const HudSetupContext& context)
+bool uploadFonts(const TvrDeviceHandles& gpu)
 {
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    poolInfo.queueFamilyIndex = context.queueFamilyIndex;
+    poolInfo.queueFamilyIndex = gpu.queueFamilyIndex;
     VkCommandPool pool = VK_NULL_HANDLE;
-    const VkResult created = vkCreateCommandPool(context.device, &poolInfo, nullptr, &pool);
+    const VkResult created = vkCreateCommandPool(gpu.device, &poolInfo, nullptr, &pool);
     tvrCheck(created);
     if (created != VK_SUCCESS) return false;
 
     const TvrOneShotResult upload =
-        tvrSubmitOneShotCommands(context.device, pool, context.queue, [](VkCommandBuffer commandBuffer) {
+        tvrSubmitOneShotCommands(gpu.device, pool, gpu.queue, [](VkCommandBuffer commandBuffer) {
             ImGui_ImplVulkan_CreateFontsTexture(commandBuffer);
         });
     // The staging buffer is only needed until the copy has run, which the one-shot waited for.
     ImGui_ImplVulkan_DestroyFontUploadObjects();
-    vkDestroyCommandPool(context.device, pool, nullptr);
+    vkDestroyCommandPool(gpu.device, pool, nullptr);
     if (!upload.ok()) tvrCheck(upload.result);
     return upload.ok();
 }
 
 }  // namespace
 
-void createHud(HudResources& hud, const HudSetupContext& context)
+void createHud(HudResources& hud, const TvrDeviceHandles& gpu, GLFWwindow* window, VkRenderPass renderPass)
 {
-    hud.device = context.device;
+    hud.device = gpu.device;
 
     // 1. ImGui's own descriptor pool: the font atlas is its only set.
     VkDescriptorPoolSize poolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1};
@@ -74,7 +74,7 @@ void createHud(HudResources& hud, const HudSetupContext& context)
     poolInfo.maxSets = 1;
     poolInfo.poolSizeCount = 1;
     poolInfo.pPoolSizes = &poolSize;
-    const VkResult pool = vkCreateDescriptorPool(context.device, &poolInfo, nullptr, &hud.descriptorPool);
+    const VkResult pool = vkCreateDescriptorPool(gpu.device, &poolInfo, nullptr, &hud.descriptorPool);
     tvrCheck(pool);
     if (pool != VK_SUCCESS) {
         tvrReport(kPrefixError, "The HUD's descriptor pool could not be created; playing without the HUD");
@@ -100,7 +100,7 @@ void createHud(HudResources& hud, const HudSetupContext& context)
     addHudFonts(io);
 
     // 3. GLFW: after the game's callbacks, so ImGui's forward to them.
-    hud.platformBackend = ImGui_ImplGlfw_InitForVulkan(context.window, true);
+    hud.platformBackend = ImGui_ImplGlfw_InitForVulkan(window, true);
     if (!hud.platformBackend) {
         tvrReport(kPrefixError, "ImGui's GLFW backend did not start; playing without the HUD");
         return;
@@ -108,23 +108,23 @@ void createHud(HudResources& hud, const HudSetupContext& context)
 
     // 4. Vulkan: a pipeline for the framework's render pass, subpass 0, then the font atlas.
     ImGui_ImplVulkan_InitInfo info{};
-    info.Instance = context.instance;
-    info.PhysicalDevice = context.physicalDevice;
-    info.Device = context.device;
-    info.QueueFamily = context.queueFamilyIndex;
-    info.Queue = context.queue;
+    info.Instance = gpu.instance;
+    info.PhysicalDevice = gpu.physicalDevice;
+    info.Device = gpu.device;
+    info.QueueFamily = gpu.queueFamilyIndex;
+    info.Queue = gpu.queue;
     info.DescriptorPool = hud.descriptorPool;
     info.Subpass = 0;
     info.MinImageCount = kHudFrameBuffers;
     info.ImageCount = kHudFrameBuffers;
     info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
     info.CheckVkResultFn = checkHudResult;
-    hud.rendererBackend = ImGui_ImplVulkan_Init(&info, context.renderPass);
+    hud.rendererBackend = ImGui_ImplVulkan_Init(&info, renderPass);
     if (!hud.rendererBackend) {
         tvrReport(kPrefixError, "ImGui's Vulkan backend did not start; playing without the HUD");
         return;
     }
-    if (!uploadFonts(context)) {
+    if (!uploadFonts(gpu)) {
         tvrReport(kPrefixError, "The HUD's font could not be uploaded; playing without the HUD");
         ImGui_ImplVulkan_Shutdown();
         hud.rendererBackend = false;

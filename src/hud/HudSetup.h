@@ -9,19 +9,11 @@
 
 #include <vulkan/vulkan_core.h>
 
+#include <tavrin/Tavrin.h>
+
 struct GLFWwindow;
 struct ImFont;
 struct ImGuiIO;
-
-struct HudSetupContext {
-    GLFWwindow* window = nullptr;
-    VkInstance instance = VK_NULL_HANDLE;
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
-    uint32_t queueFamilyIndex = 0;
-    VkRenderPass renderPass = VK_NULL_HANDLE;  // the framework's; it outlives swapchain changes
-};
 
 struct HudResources {
     VkDevice device = VK_NULL_HANDLE;
@@ -31,9 +23,10 @@ struct HudResources {
     bool rendererBackend = false;  // the Vulkan backend with its pipeline and font atlas
 };
 
-// Brings ImGui up. A step that fails is reported and leaves the HUD off (hudReady() false): the
-// game goes on without it.
-void createHud(HudResources& hud, const HudSetupContext& context);
+// Brings ImGui up for `window`, drawing in `renderPass` (the framework's, which outlives swapchain
+// changes). A step that fails is reported and leaves the HUD off (hudReady() false): the game goes
+// on without it.
+void createHud(HudResources& hud, const TvrDeviceHandles& gpu, GLFWwindow* window, VkRenderPass renderPass);
 bool hudReady(const HudResources& hud);
 // Reverse order of creation; the device must be idle. Idempotent.
 void destroyHud(HudResources& hud);

@@ -1,8 +1,8 @@
 #pragma once
 // The scene's rendering set-up on top of Tavrin: the thirteen object pipelines, the descriptor
-// pool and layouts, the light buffers, the light-space matrix and the shadow map. The game
-// assembly calls the create functions in the order they are declared here and the destroy
-// functions in the order of its teardown (declared below them).
+// pool and layouts, the light buffers, the light-space matrix and the shadow map (its pieces in
+// ShadowMap.h). The game assembly calls the create functions in the order they are declared here
+// and the destroy functions in the order of its teardown (declared below them).
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -14,30 +14,10 @@
 #include <tavrin/Tavrin.h>
 
 #include "render/CopyBuffers.h"
+#include "render/ShadowMap.h"
 
 // Variant index = wireframe mode × 3 + culling mode.
 inline constexpr int kPipelineVariantCount = 6;
-inline constexpr uint32_t kShadowMapSize = 4096;
-
-struct ShadowMapResources {
-    VkImage image = VK_NULL_HANDLE;  // D16, kShadowMapSize²
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    VkImageView view = VK_NULL_HANDLE;
-    VkSampler sampler = VK_NULL_HANDLE;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    VkFramebuffer framebuffer = VK_NULL_HANDLE;
-    VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
-    VkDescriptorSet descriptorSet = VK_NULL_HANDLE;  // freed with the pool
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    VkShaderModule shaderModule = VK_NULL_HANDLE;  // shadow.vert.spv
-    VkPipeline pipeline = VK_NULL_HANDLE;          // our own, not hot-reloaded
-    // Stale while the map does not hold what the recorded shadow pass draws: a new image has no
-    // contents, a new recording may draw something else. Nothing else makes it stale: the farm and
-    // the sun never move, a renewed swapchain or an idle device leaves the image as it is, and hot
-    // reload does not touch the shadow pipeline. Drawing: submitted, not yet waited for.
-    enum class State { Stale, Drawing, Ready };
-    State state = State::Stale;
-};
 
 struct SceneRenderResources {
     VkDevice device = VK_NULL_HANDLE;  // stored by the first create call that needs it
@@ -81,6 +61,9 @@ struct SceneMeshCounts {
 int pipelineVariantIndex(int wireframeMode, int cullingMode);
 VkPolygonMode polygonModeForIndex(int wireframeMode);
 VkCullModeFlags cullModeForIndex(int cullingMode);
+// The first `streamCount` vertex streams, one buffer binding per attribute (see ShaderInterface.h).
+std::vector<VkVertexInputBindingDescription> vertexBindingList(uint32_t streamCount);
+std::vector<VkVertexInputAttributeDescription> vertexAttributeList(uint32_t streamCount);
 std::vector<VkDescriptorSetLayoutBinding> objectBindingList();
 std::vector<VkDescriptorSetLayoutBinding> skinnedBindingList();
 std::vector<VkDescriptorSetLayoutBinding> shadowBindingList();

@@ -73,11 +73,10 @@ struct SettingRange {
 };
 
 // The most animals a settings file may ask for, chickens of both kinds and squirrels together:
-// the crowd the README's benchmarks measure, which starts in about 3 s on the 2-core machine with
-// a software renderer it was measured on. Loading grows faster than the number of animals (every
-// one is a body, a descriptor set and, for a walking chicken, a skeleton; 500 squirrels, the
-// dearest kind, took 12 times the default farm's start), so a count in the millions would never
-// reach its first frame. docs/settings.md has the figures. Raise it as crowds get cheaper.
+// the largest crowd the frame-time benchmark measures. Loading grows faster than the number of
+// animals (every one is a body, a descriptor set and, for a walking chicken, a skeleton; squirrels
+// are the dearest kind), so a count in the millions would never reach its first frame.
+// docs/settings.md has the start-up figures. Raise it as crowds get cheaper.
 inline constexpr int kMostAnimals = 500;
 
 // The smallest window side the game draws on: smaller windows are not drawn until they grow.

@@ -9,6 +9,7 @@
 #include "TavrinState.h"
 #include "tavrin/Report.h"
 #include "tavrin/Tavrin.h"
+#include "tavrin/Transfers.h"
 
 namespace {
 
@@ -214,13 +215,10 @@ RenderPassAttachments buildViews(TavrinState& state)
         for (size_t k = 0; k < list.size(); ++k) {
             const TvrSwapchainImageDetails& details = list[k];
             const bool depth = isDepthUsage(details.imageUsage);
-            vk::ImageViewCreateInfo viewInfo;
-            viewInfo.image = details.imageHandle;
-            viewInfo.viewType = vk::ImageViewType::e2D;
-            viewInfo.format = static_cast<vk::Format>(details.imageFormat);
-            viewInfo.subresourceRange = vk::ImageSubresourceRange(
-                depth ? vk::ImageAspectFlagBits::eDepth : vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1);
-            state.imageViews[i][k] = device.createImageView(viewInfo);
+            const VkResult viewResult = tvrCreateImageView2D(
+                state.device, details.imageHandle, details.imageFormat,
+                depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT, &state.imageViews[i][k]);
+            vk::resultCheck(static_cast<vk::Result>(viewResult), "tvrCreateImageView2D");
 
             if (i == 0) {
                 vk::AttachmentDescription attachment;

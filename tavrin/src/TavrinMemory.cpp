@@ -20,11 +20,11 @@ std::string requirementsText(const VkMemoryRequirements& requirements)
 }
 
 uint32_t bufferMemoryTypeIndex(VkDeviceSize size, const VkMemoryRequirements& requirements,
-                               VkMemoryPropertyFlags wanted)
+                               VkMemoryPropertyFlags required)
 {
     VkPhysicalDeviceMemoryProperties properties{};
     vkGetPhysicalDeviceMemoryProperties(tvrState().physicalDevice, &properties);
-    const int32_t index = tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits, wanted);
+    const int32_t index = tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits, required);
     if (index < 0)
         tvrFatalExit("ERROR: Couldn't find suitable memory of size[" + std::to_string(size) + "] and requirements[" +
                      requirementsText(requirements) + "]");
@@ -39,24 +39,14 @@ void requireInitialized(const char* message)
 }  // namespace
 
 int32_t tvrFindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
-                               VkMemoryPropertyFlags wanted)
+                               VkMemoryPropertyFlags required)
 {
-    int32_t best = -1;
-    VkDeviceSize bestHeapSize = 0;
     const uint32_t count = std::min<uint32_t>(properties.memoryTypeCount, VK_MAX_MEMORY_TYPES);
     for (uint32_t i = 0; i < count; ++i) {
-        if ((typeBits & (1u << i)) == 0) continue;
-        // Any overlap qualifies: a device whose host-visible memory is not coherent still gets a type.
-        if ((properties.memoryTypes[i].propertyFlags & wanted) == 0) continue;
-        const uint32_t heap = properties.memoryTypes[i].heapIndex;
-        if (heap >= properties.memoryHeapCount || heap >= VK_MAX_MEMORY_HEAPS) continue;
-        const VkDeviceSize heapSize = properties.memoryHeaps[heap].size;
-        if (best < 0 || heapSize > bestHeapSize) {
-            best = static_cast<int32_t>(i);
-            bestHeapSize = heapSize;
-        }
+        if ((typeBits & (1u << i)) != 0 && (properties.memoryTypes[i].propertyFlags & required) == required)
+            return static_cast<int32_t>(i);
     }
-    return best;
+    return -1;
 }
 
 VkDeviceMemory tvrAllocateMemoryForRequirements(VkDeviceSize size, const VkMemoryRequirements& requirements,

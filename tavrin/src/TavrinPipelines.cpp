@@ -574,7 +574,7 @@ void tvrReloadKnownPipelines()
         state.deferredDestruction.push_back({currentPipelineFor(handle), state.frameNumber + 1});
         state.replacements[handle] = rebuilt;
     }
-    // The compiler builds its built-in symbol tables (about 12 MB) at its first compilation and
+    // The compiler builds its built-in symbol tables (megabytes of them) at its first compilation and
     // keeps them until it is finalised. Reloads are rare: the tables go after each one, and the
     // next builds them again (its first compilation is the slower for it).
     tvrFinalizeShaderCompiler();

@@ -1,13 +1,44 @@
 #include "tavrin/Transfers.h"
 
-int32_t tvrFindMemoryTypeWithAllProperties(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
-                                           VkMemoryPropertyFlags required)
+VkResult tvrCreateImageView2D(VkDevice device, VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                              VkImageView* view)
 {
-    for (uint32_t i = 0; i < properties.memoryTypeCount && i < 32; ++i) {
-        if ((typeBits & (1u << i)) != 0 && (properties.memoryTypes[i].propertyFlags & required) == required)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
+    VkImageViewCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    info.image = image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = format;
+    info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                       VK_COMPONENT_SWIZZLE_IDENTITY};
+    info.subresourceRange = {aspect, 0, 1, 0, 1};
+    const VkResult result = vkCreateImageView(device, &info, nullptr, view);
+    if (result != VK_SUCCESS) *view = VK_NULL_HANDLE;
+    return result;
+}
+
+VkResult tvrCreateSampler(VkDevice device, const TvrSamplerDescription& description, VkSampler* sampler)
+{
+    const VkSamplerCreateInfo info{.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO,
+                                   .pNext = nullptr,
+                                   .flags = 0,
+                                   .magFilter = description.filter,
+                                   .minFilter = description.filter,
+                                   .mipmapMode = description.mipmapMode,
+                                   .addressModeU = description.addressMode,
+                                   .addressModeV = description.addressMode,
+                                   .addressModeW = description.addressMode,
+                                   .mipLodBias = 0.0f,
+                                   .anisotropyEnable = VK_FALSE,
+                                   .maxAnisotropy = 1.0f,
+                                   .compareEnable = VK_FALSE,
+                                   .compareOp = VK_COMPARE_OP_NEVER,
+                                   .minLod = 0.0f,
+                                   .maxLod = description.maxLod,
+                                   .borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE,
+                                   .unnormalizedCoordinates = VK_FALSE};
+    const VkResult result = vkCreateSampler(device, &info, nullptr, sampler);
+    if (result != VK_SUCCESS) *sampler = VK_NULL_HANDLE;
+    return result;
 }
 
 void tvrCmdImageLayoutBarrier(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspect,

@@ -151,7 +151,7 @@ std::vector<uint8_t> VulkanTestContext::readBuffer(VkBuffer buffer, VkDeviceSize
         const VkBufferCopy region{0, 0, size};
         vkCmdCopyBuffer(commands, buffer, staging, 1, &region);
     };
-    if (!readBackToHost({physicalDevice, device, queue, queueFamily}, size, copyBuffer, bytes, problem))
+    if (!readBackToHost(vulkan.gpu, size, copyBuffer, bytes, problem))
         throw std::runtime_error("VulkanTestContext: reading a buffer back: " + problem);
     return bytes;
 }
@@ -160,14 +160,11 @@ std::vector<uint8_t> VulkanTestContext::readCurrentSwapchainImage()
 {
     // The frame's work is submitted but not presented: the image is still ours, in present layout.
     vkQueueWaitIdle(queue);
-    FrameCaptureSource source{physicalDevice, device, queue, queueFamily};
-    source.image = swapchainImages[tvrCurrentSwapchainImageIndex()];
-    source.usage = swapchainUsage;
-    source.format = surfaceFormat.format;
-    source.extent = vulkan.extent;
+    const FrameCaptureSource source{swapchainImages[tvrCurrentSwapchainImageIndex()], swapchainUsage,
+                                    surfaceFormat.format, vulkan.extent};
     std::vector<uint8_t> pixels;
     std::string problem;
-    if (!readImageAsRgba(source, pixels, problem))
+    if (!readImageAsRgba(vulkan.gpu, source, pixels, problem))
         throw std::runtime_error("VulkanTestContext: reading the frame back: " + problem);
     return pixels;
 }

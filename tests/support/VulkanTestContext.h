@@ -75,12 +75,12 @@ public:
     VulkanBringUp vulkan;  // the same bring-up the game uses
     // Short names for what the tests use most.
     GLFWwindow*& window = vulkan.window;
-    VkInstance& instance = vulkan.instance;
+    VkInstance& instance = vulkan.gpu.instance;
     VkSurfaceKHR& surface = vulkan.surface;
-    VkPhysicalDevice& physicalDevice = vulkan.physicalDevice;
-    uint32_t& queueFamily = vulkan.queueFamilyIndex;
-    VkDevice& device = vulkan.device;
-    VkQueue& queue = vulkan.queue;
+    VkPhysicalDevice& physicalDevice = vulkan.gpu.physicalDevice;
+    uint32_t& queueFamily = vulkan.gpu.queueFamilyIndex;
+    VkDevice& device = vulkan.gpu.device;
+    VkQueue& queue = vulkan.gpu.queue;
     VkSurfaceFormatKHR& surfaceFormat = vulkan.swapchainFormat;
     VkImageUsageFlags& swapchainUsage = vulkan.swapchainUsage;
     VkSwapchainKHR& swapchain = vulkan.swapchain;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "VulkanTestContext.h"
-#include "tavrin/Transfers.h"
 #include "tavrin/Geometry.h"
 #include "tavrin/Tavrin.h"
 
@@ -171,56 +170,25 @@ TEST(SwapchainConfigValidation, RequiredInstanceExtensionIsDebugUtilsAlone)
     EXPECT_STREQ(names[0], "VK_EXT_debug_utils");
 }
 
-TEST(MemoryTypeSearch, LargestQualifyingHeapWinsAndAnyOverlapQualifies)
+TEST(MemoryTypeSearch, EveryRequiredPropertyMustBePresentAndTheLowestAllowedTypeWins)
 {
     constexpr VkDeviceSize MiB = 1024 * 1024;
     constexpr VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
     constexpr VkMemoryPropertyFlags hostCoherent = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
     constexpr VkMemoryPropertyFlags deviceLocal = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
 
-    // type 0: device local on the 256 MiB heap; 1: host visible only, 256 MiB heap;
-    // 2: host visible and coherent on the 8 GiB heap; 3: host visible and coherent on a second 8 GiB heap.
+    // type 0: device local; 1: host visible only; 2: host visible and coherent on the small heap;
+    // 3: all three on the large heap. Type 4 exists in the array but not in the count.
     VkPhysicalDeviceMemoryProperties properties{};
-    properties.memoryHeapCount = 3;
-    properties.memoryHeaps[0].size = 256 * MiB;
-    properties.memoryHeaps[1].size = 8192 * MiB;
-    properties.memoryHeaps[2].size = 8192 * MiB;
+    properties.memoryHeapCount = 2;
+    properties.memoryHeaps[0].size = 8192 * MiB;
+    properties.memoryHeaps[1].size = 256 * MiB;
     properties.memoryTypeCount = 4;
     properties.memoryTypes[0] = {deviceLocal, 0};
-    properties.memoryTypes[1] = {hostVisible, 0};
+    properties.memoryTypes[1] = {hostVisible, 1};
     properties.memoryTypes[2] = {hostVisible | hostCoherent, 1};
-    properties.memoryTypes[3] = {hostVisible | hostCoherent, 2};
-
-    struct Case {
-        const char* what;
-        uint32_t typeBits;
-        VkMemoryPropertyFlags wanted;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {"the 8 GiB heap beats the earlier 256 MiB one", 0b0110, hostVisible | hostCoherent, 2},
-        {"equal heaps: the lower index wins", 0b1100, hostVisible, 2},
-        {"host visible without coherent still qualifies", 0b0010, hostVisible | hostCoherent, 1},
-        {"type bits rule out the large heaps", 0b0011, hostCoherent | hostVisible, 1},
-        {"no overlap with the wanted flags", 0b0001, hostVisible, -1},
-        {"no allowed type at all", 0, deviceLocal, -1},
-        {"device local only on its own type", 0b1111, deviceLocal, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(tvrFindMemoryTypeIndex(properties, c.typeBits, c.wanted), c.expected) << c.what;
-}
-
-TEST(MemoryTypeSearch, MappableMemoryNeedsEveryWantedProperty)
-{
-    constexpr VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
-    constexpr VkMemoryPropertyFlags hostCoherent = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    constexpr VkMemoryPropertyFlags deviceLocal = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-    VkPhysicalDeviceMemoryProperties properties{};
-    properties.memoryHeapCount = 1;
-    properties.memoryTypeCount = 3;
-    properties.memoryTypes[0] = {deviceLocal, 0};
-    properties.memoryTypes[1] = {hostVisible, 0};
-    properties.memoryTypes[2] = {deviceLocal | hostVisible | hostCoherent, 0};
+    properties.memoryTypes[3] = {deviceLocal | hostVisible | hostCoherent, 0};
+    properties.memoryTypes[4] = {hostVisible | hostCoherent, 0};
 
     struct Case {
         const char* what;
@@ -229,13 +197,16 @@ TEST(MemoryTypeSearch, MappableMemoryNeedsEveryWantedProperty)
         int32_t expected;
     };
     const Case cases[] = {
-        {"visible but not coherent does not do", 0b111, hostVisible | hostCoherent, 2},
-        {"the lowest qualifying index wins", 0b111, deviceLocal, 0},
-        {"type bits rule out the only match", 0b011, hostVisible | hostCoherent, -1},
-        {"bits past the type count are never read", 0b1000, 0, -1},
+        {"visible but not coherent does not do", 0b1111, hostVisible | hostCoherent, 2},
+        {"the lowest index wins over a larger heap", 0b1100, hostVisible | hostCoherent, 2},
+        {"device local and mappable only where both are", 0b1111, deviceLocal | hostVisible, 3},
+        {"nothing required: the lowest allowed type", 0b0110, 0, 1},
+        {"type bits rule out every match", 0b0011, hostVisible | hostCoherent, -1},
+        {"no allowed type at all", 0, deviceLocal, -1},
+        {"bits past the type count are never read", 0b10000, 0, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tvrFindMemoryTypeWithAllProperties(properties, c.typeBits, c.required), c.expected) << c.what;
+        EXPECT_EQ(tvrFindMemoryTypeIndex(properties, c.typeBits, c.required), c.expected) << c.what;
 }
 
 TEST(GeometryMerge, IndicesShiftAndMissingColoursComeFromTheBaseColour)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tavrin/Report.h"
+#include "tavrin/Tavrin.h"
 #include "tavrin/Transfers.h"
 
 namespace {
@@ -65,27 +66,26 @@ bool swizzleToRgba(VkFormat format, std::vector<uint8_t>& pixels)
     }
 }
 
-bool readBackToHost(const ReadbackDevice& target, VkDeviceSize byteCount,
+bool readBackToHost(const TvrDeviceHandles& gpu, VkDeviceSize byteCount,
                     const std::function<void(VkCommandBuffer, VkBuffer)>& record, std::vector<uint8_t>& bytes,
                     std::string& problem)
 {
-    ReadbackResources res(target.device);
+    ReadbackResources res(gpu.device);
 
     VkBufferCreateInfo bufferInfo{};
     bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     bufferInfo.size = byteCount;
     bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (failed(vkCreateBuffer(target.device, &bufferInfo, nullptr, &res.buffer), "vkCreateBuffer", problem))
-        return false;
+    if (failed(vkCreateBuffer(gpu.device, &bufferInfo, nullptr, &res.buffer), "vkCreateBuffer", problem)) return false;
 
     VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(target.device, res.buffer, &requirements);
+    vkGetBufferMemoryRequirements(gpu.device, res.buffer, &requirements);
     VkPhysicalDeviceMemoryProperties properties{};
-    vkGetPhysicalDeviceMemoryProperties(target.physicalDevice, &properties);
+    vkGetPhysicalDeviceMemoryProperties(gpu.physicalDevice, &properties);
     const int32_t memoryType =
-        tvrFindMemoryTypeWithAllProperties(properties, requirements.memoryTypeBits,
-                                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        tvrFindMemoryTypeIndex(properties, requirements.memoryTypeBits,
+                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (memoryType < 0) {
         problem = "no host-visible, host-coherent memory for the read-back buffer";
         return false;
@@ -94,21 +94,19 @@ bool readBackToHost(const ReadbackDevice& target, VkDeviceSize byteCount,
     allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocateInfo.allocationSize = requirements.size;
     allocateInfo.memoryTypeIndex = static_cast<uint32_t>(memoryType);
-    if (failed(vkAllocateMemory(target.device, &allocateInfo, nullptr, &res.memory), "vkAllocateMemory", problem))
+    if (failed(vkAllocateMemory(gpu.device, &allocateInfo, nullptr, &res.memory), "vkAllocateMemory", problem))
         return false;
-    if (failed(vkBindBufferMemory(target.device, res.buffer, res.memory, 0), "vkBindBufferMemory", problem))
-        return false;
+    if (failed(vkBindBufferMemory(gpu.device, res.buffer, res.memory, 0), "vkBindBufferMemory", problem)) return false;
 
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    poolInfo.queueFamilyIndex = target.queueFamilyIndex;
-    if (failed(vkCreateCommandPool(target.device, &poolInfo, nullptr, &res.commandPool), "vkCreateCommandPool",
-               problem))
+    poolInfo.queueFamilyIndex = gpu.queueFamilyIndex;
+    if (failed(vkCreateCommandPool(gpu.device, &poolInfo, nullptr, &res.commandPool), "vkCreateCommandPool", problem))
         return false;
 
     const TvrOneShotResult submitted =
-        tvrSubmitOneShotCommands(target.device, res.commandPool, target.queue, [&](VkCommandBuffer commands) {
+        tvrSubmitOneShotCommands(gpu.device, res.commandPool, gpu.queue, [&](VkCommandBuffer commands) {
             record(commands, res.buffer);
             // The copy's writes become visible to the host once the queue is idle.
             VkBufferMemoryBarrier toHost{};
@@ -129,13 +127,14 @@ bool readBackToHost(const ReadbackDevice& target, VkDeviceSize byteCount,
 
     bytes.resize(static_cast<size_t>(byteCount));
     void* mapped = nullptr;
-    if (failed(vkMapMemory(target.device, res.memory, 0, byteCount, 0, &mapped), "vkMapMemory", problem)) return false;
+    if (failed(vkMapMemory(gpu.device, res.memory, 0, byteCount, 0, &mapped), "vkMapMemory", problem)) return false;
     std::memcpy(bytes.data(), mapped, bytes.size());
-    vkUnmapMemory(target.device, res.memory);
+    vkUnmapMemory(gpu.device, res.memory);
     return true;
 }
 
-bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgba, std::string& problem)
+bool readImageAsRgba(const TvrDeviceHandles& gpu, const FrameCaptureSource& source, std::vector<uint8_t>& rgba,
+                     std::string& problem)
 {
     const uint32_t width = source.extent.width;
     const uint32_t height = source.extent.height;
@@ -151,7 +150,6 @@ bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgb
             return false;
         }
     }
-    const ReadbackDevice target{source.physicalDevice, source.device, source.queue, source.queueFamilyIndex};
     const auto copyImage = [&](VkCommandBuffer commands, VkBuffer staging) {
         // The render pass left the image in PRESENT_SRC; the copy needs TRANSFER_SRC, and the image
         // goes back afterwards so that it is presented or destroyed in the layout it expects.
@@ -169,18 +167,18 @@ bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgb
                                  VK_ACCESS_TRANSFER_READ_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
                                  VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
     };
-    if (!readBackToHost(target, VkDeviceSize(width) * height * 4, copyImage, rgba, problem)) return false;
+    if (!readBackToHost(gpu, VkDeviceSize(width) * height * 4, copyImage, rgba, problem)) return false;
     swizzleToRgba(source.format, rgba);
     return true;
 }
 
-CapturedFrame captureFrame(const FrameCaptureSource& source)
+CapturedFrame captureFrame(const TvrDeviceHandles& gpu, const FrameCaptureSource& source)
 {
     CapturedFrame frame;
     // unchecked: the game goes on; a lost device shows in the read-back's own calls.
-    vkQueueWaitIdle(source.queue);
+    vkQueueWaitIdle(gpu.queue);
     frame.extent = source.extent;
-    frame.taken = readImageAsRgba(source, frame.rgba, frame.problem);
+    frame.taken = readImageAsRgba(gpu, source, frame.rgba, frame.problem);
     return frame;
 }
 

@@ -8,20 +8,11 @@
 
 #include <vulkan/vulkan_core.h>
 
-// The device a read-back runs on. It creates and frees its own staging buffer and command pool.
-struct ReadbackDevice {
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
-    uint32_t queueFamilyIndex = 0;
-};
+#include "tavrin/Tavrin.h"
 
-// Where the presented image lives and how to reach it.
+// A presented swapchain image and what copying it needs to know. A read-back makes and frees its
+// own staging buffer and command pool on the device it is given.
 struct FrameCaptureSource {
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
-    uint32_t queueFamilyIndex = 0;
     VkImage image = VK_NULL_HANDLE;  // a swapchain image in PRESENT_SRC layout
     VkImageUsageFlags usage = 0;     // the image's usage: copying needs TRANSFER_SRC
     VkFormat format = VK_FORMAT_UNDEFINED;
@@ -34,11 +25,12 @@ bool swizzleToRgba(VkFormat format, std::vector<uint8_t>& pixels);
 
 // Runs `record` (which copies into the staging buffer it is given) and returns the buffer's first
 // `byteCount` bytes. Call with the queue idle. On failure returns false with `problem` set.
-bool readBackToHost(const ReadbackDevice& device, VkDeviceSize byteCount,
+bool readBackToHost(const TvrDeviceHandles& gpu, VkDeviceSize byteCount,
                     const std::function<void(VkCommandBuffer, VkBuffer staging)>& record, std::vector<uint8_t>& bytes,
                     std::string& problem);
 // The image as RGBA8, rows top to bottom, left in PRESENT_SRC again. Call with the queue idle.
-bool readImageAsRgba(const FrameCaptureSource& source, std::vector<uint8_t>& rgba, std::string& problem);
+bool readImageAsRgba(const TvrDeviceHandles& gpu, const FrameCaptureSource& source, std::vector<uint8_t>& rgba,
+                     std::string& problem);
 
 // A frame's pixels, read after its commands were submitted and before it was presented: once
 // presented, the image belongs to the presentation engine and may not be read any more.
@@ -50,7 +42,7 @@ struct CapturedFrame {
 };
 
 // Waits for the queue to go idle, then reads the source image (submitted, not yet presented).
-CapturedFrame captureFrame(const FrameCaptureSource& source);
+CapturedFrame captureFrame(const TvrDeviceHandles& gpu, const FrameCaptureSource& source);
 // Writes the captured frame as an opaque RGBA PNG. Reports what went wrong (nothing captured, a
 // failed read-back, a file that cannot be written) and returns false on any failure.
 bool writeCapturedFramePng(const CapturedFrame& frame, const std::string& path);

@@ -174,8 +174,8 @@ void assembleGame(const GameContext& context)
     TvrPipelineBatch pipelines = startScenePipelines(scene, context.extent);
 
     // 3. Models. The farm and the squirrel share one record; each file keeps its own lists.
-    game.staticModel.device = context.device;
-    game.animatedModel.device = context.device;
+    game.staticModel.device = context.gpu.device;
+    game.animatedModel.device = context.gpu.device;
     std::vector<GeometryData> farmMeshes, chickenMeshes, squirrelMeshes;
     std::vector<TextureData> farmTextures, chickenTextures, squirrelTextures;
     loadOrReport(game.staticModel, "assets/models/FARM0306.glb", farmMeshes, farmTextures);
@@ -209,20 +209,22 @@ void assembleGame(const GameContext& context)
     models.staticChickens = std::min(staticChickens, 1);
     models.animatedChickens = std::min(animatedChickens, 1);
     models.squirrels = std::min(squirrels, 1);
-    createDescriptorPoolAndLayouts(scene, context.device, countSceneMeshes(models));
-    createCopyBuffers(scene.copies, context.device, countSceneMeshes(counts), static_cast<uint32_t>(animatedChickens));
+    createDescriptorPoolAndLayouts(scene, context.gpu.device, countSceneMeshes(models));
+    createCopyBuffers(scene.copies, context.gpu.device, countSceneMeshes(counts),
+                      static_cast<uint32_t>(animatedChickens));
 
     // 5.–7. Lights, the shadow map and the command pools.
-    createLightBuffers(scene, context.device, farmMeshes);
-    createShadowMap(scene, context.device, context.physicalDevice);
-    createCommandPools(scene, context.device, context.queueFamilyIndex);
-    createGpuTimer(game.gpuTimer, context.device, context.physicalDevice, context.queueFamilyIndex);
+    createLightBuffers(scene, context.gpu.device, farmMeshes);
+    createShadowMap(scene, context.gpu.device, context.gpu.physicalDevice);
+    createCommandPools(scene, context.gpu.device, context.gpu.queueFamilyIndex);
+    createGpuTimer(game.gpuTimer, context.gpu.device, context.gpu.physicalDevice, context.gpu.queueFamilyIndex);
 
     // 8. Textures. The squirrel's come first so that its texture indices hold in the shared
     // record (the farm is drawn untextured); the white texture last is everyone's default.
-    setVulkanHandles(game.staticModel, context.device, context.physicalDevice, scene.uploadCommandPool, context.queue);
-    setVulkanHandles(game.animatedModel, context.device, context.physicalDevice, scene.uploadCommandPool,
-                     context.queue);
+    setVulkanHandles(game.staticModel, context.gpu.device, context.gpu.physicalDevice, scene.uploadCommandPool,
+                     context.gpu.queue);
+    setVulkanHandles(game.animatedModel, context.gpu.device, context.gpu.physicalDevice, scene.uploadCommandPool,
+                     context.gpu.queue);
     uploadTextures(game.staticModel, squirrelTextures);
     uploadTextures(game.staticModel, farmTextures);
     uploadTextures(game.animatedModel, chickenTextures);
@@ -247,7 +249,7 @@ void assembleGame(const GameContext& context)
     // The shadow pass never changes, so it is recorded once, as soon as the farm exists; the
     // rasteriser draws the map while the animals are made, and the first frame waits for it.
     recordShadowCommandBuffer(scene, game.staticInstances);
-    startShadowPass(scene, context.queue);
+    startShadowPass(scene, context.gpu.queue);
     // Chickens start below the world, so their first transform sync drops each on its own spawn point.
     const glm::vec3 chickenStart(0.0f, 10.0f, 0.0f);
     for (int i = 0; i < animatedChickens; ++i)
@@ -379,7 +381,7 @@ void fillGameFrame()
         game.gpuMainPass = gpuMilliseconds(game.gpuTimer, 0, 1);
         game.gpuHud = gpuMilliseconds(game.gpuTimer, 1, 2);
         takeGpuTimestamps(game.gpuTimer);
-        resetGpuTimer(game.gpuTimer, game.context.queue);
+        resetGpuTimer(game.gpuTimer, game.context.gpu.queue);
     } else {
         takeGpuTimestamps(game.gpuTimer);
     }
@@ -392,7 +394,7 @@ void fillGameFrame()
 bool submitGameShadowPass()
 {
     // The shadow map, finished before the main pass samples it (drawn only while it is stale).
-    return finishShadowPass(game.scene, game.context.queue);
+    return finishShadowPass(game.scene, game.context.gpu.queue);
 }
 
 void recordGame()

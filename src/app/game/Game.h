@@ -8,6 +8,8 @@
 
 #include <vulkan/vulkan_core.h>
 
+#include <tavrin/Tavrin.h>
+
 #include "hud/FrameHistory.h"
 #include "settings/Settings.h"
 #include "settings/UserOptions.h"
@@ -17,11 +19,7 @@ struct GLFWwindow;
 // What the entry point brought up and read, handed to the game once.
 struct GameContext {
     GLFWwindow* window = nullptr;
-    VkInstance instance = VK_NULL_HANDLE;
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
-    uint32_t queueFamilyIndex = 0;
+    TvrDeviceHandles gpu;
     VkExtent2D extent = {0, 0};  // the swapchain's, which a full-screen window takes from the screen
     WindowSettings windowSettings;
     CameraSettings cameraSettings;

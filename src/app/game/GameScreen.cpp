@@ -57,8 +57,7 @@ HudView makeHudView(const GameScreen& screen, const GameScreenFrame& frame)
 void createGameScreen(GameScreen& screen, const GameContext& context)
 {
     if (!context.windowSettings.hud) return;
-    createHud(screen.hud, HudSetupContext{context.window, context.instance, context.physicalDevice, context.device,
-                                          context.queue, context.queueFamilyIndex, tvrRenderPass()});
+    createHud(screen.hud, context.gpu, context.window, tvrRenderPass());
     screen.on = hudReady(screen.hud);
 }
 

@@ -21,6 +21,16 @@ struct GLFWwindow;
 
 // ---- Lifecycle and swapchain set-up ----------------------------------------------------------
 
+// The device the application brought up, in one record that whoever needs the device borrows by
+// reference. Its owner (the bring-up) creates and destroys every handle in it.
+struct TvrDeviceHandles {
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    uint32_t queueFamilyIndex = 0;  // graphics and present
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;  // queue 0 of queueFamilyIndex
+};
+
 struct TvrSwapchainImageDetails {
     VkImage imageHandle = VK_NULL_HANDLE;  // not owned by the framework
     VkFormat imageFormat = VK_FORMAT_UNDEFINED;
@@ -89,11 +99,13 @@ void tvrDestroyImageAndItsBackingMemory(VkImage image);
 VkDeviceMemory tvrAllocateMemoryForRequirements(VkDeviceSize size, const VkMemoryRequirements& requirements,
                                                 VkMemoryPropertyFlags properties);
 
-// The memory-type search as a pure function: among the types allowed by typeBits whose property
-// flags share at least one bit with `wanted`, the one on the largest heap (lower index on ties).
-// Returns -1 when none qualifies.
+// The one memory-type search, a pure function: the lowest type allowed by typeBits whose property
+// flags hold every bit of `required`, or -1 when none does. Every bit, because mapping memory that
+// is not HOST_VISIBLE crashes and writing to memory that is not HOST_COHERENT needs flushes nobody
+// makes. The lowest, because Vulkan lists a type with fewer extra properties, or the faster of two
+// alike, first.
 int32_t tvrFindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
-                               VkMemoryPropertyFlags wanted);
+                               VkMemoryPropertyFlags required);
 
 // ---- Shaders and graphics pipelines ----------------------------------------------------------
 

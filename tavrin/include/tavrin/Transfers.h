@@ -1,17 +1,27 @@
 #pragma once
-// Small stateless helpers for work outside the frame loop: copies into and out of images and
-// buffers during start-up, frame captures and tests. They need no framework state, only the
-// handles they are given.
+// Small stateless helpers for the application's own images and for work outside the frame loop:
+// image views, samplers and layout barriers, and copies into and out of images and buffers during
+// start-up, frame captures and tests. They need no framework state, only the handles they are given.
 #include <cstdint>
 #include <functional>
 
 #include <vulkan/vulkan_core.h>
 
-// The lowest memory type allowed by typeBits whose property flags hold every bit of `required`
-// (mapping memory that is not HOST_VISIBLE would crash, so "any shared bit" is not enough here).
-// Returns -1 when none qualifies.
-int32_t tvrFindMemoryTypeWithAllProperties(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits,
-                                           VkMemoryPropertyFlags required);
+// A 2D view of mip 0, layer 0 of `image` with the identity swizzle. `view` is null unless the
+// result is VK_SUCCESS.
+VkResult tvrCreateImageView2D(VkDevice device, VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                              VkImageView* view);
+
+// What differs between the samplers the game makes; the rest is fixed: no anisotropy, no depth
+// comparison, no LOD bias, normalised coordinates, opaque white beyond a clamped border.
+struct TvrSamplerDescription {
+    VkFilter filter = VK_FILTER_LINEAR;  // magnification and minification alike
+    VkSamplerMipmapMode mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    VkSamplerAddressMode addressMode = VK_SAMPLER_ADDRESS_MODE_REPEAT;  // u, v and w alike
+    float maxLod = 0.0f;
+};
+// `sampler` is null unless the result is VK_SUCCESS.
+VkResult tvrCreateSampler(VkDevice device, const TvrSamplerDescription& description, VkSampler* sampler);
 
 // Records a layout transition of mip 0, layer 0 of `image` (queue family ownership unchanged).
 void tvrCmdImageLayoutBarrier(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspect,
