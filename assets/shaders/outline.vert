@@ -1,7 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Outline of a pickable animal: the mesh again, a little bigger, drawn right after the mesh
-// itself.
+// Outline of a pickable animal: the mesh again, a little bigger, drawn after the animals
+// themselves (every copy of a mesh in one instanced draw, each placed by its own record).
 //
 // Why it shows as a rim: the pipeline culls BACK faces with counter-clockwise fronts, but our
 // projection has no y flip while Vulkan's clip space has +y down, so every triangle's winding
@@ -15,7 +15,8 @@ layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
 layout(location = 3) in vec3 inColor;
 
-#include "include/model_block.glsl"
+#include "include/frame_block.glsl"
+#include "include/copy_inputs.glsl"
 
 // In the mesh's own space, which for squirrels and (already scaled) static chickens is world
 // scale: a clear rim around a half-unit animal that does not swallow its shape.
@@ -47,26 +48,27 @@ vec2 pixelsOf(vec4 clip, vec2 halfViewport)
 
 void main()
 {
+    mat4 model = inCopyModel;
     vec3 away = inPosition - kAnimalCentre;
     vec3 direction = dot(away, away) > 1e-10 ? normalize(away) : normalize(inNormal);
-    vec4 world = ub_model.model * vec4(inPosition + direction * kOutlineWidth, 1.0);
-    vec3 lineOfSight = world.xyz - ub_model.cameraPosition.xyz;
+    vec4 world = model * vec4(inPosition + direction * kOutlineWidth, 1.0);
+    vec3 lineOfSight = world.xyz - ub_frame.cameraPosition.xyz;
     if (dot(lineOfSight, lineOfSight) > 1e-10) {
         world.xyz += normalize(lineOfSight) * kDepthPush;
     }
-    vec4 clip = ub_model.viewProjection * world;
+    vec4 clip = ub_frame.viewProjection * world;
 
     // Outward on screen is away from where the animal's centre lands. Where the hull's own push
     // falls short of the minimum there, the vertex moves out by the rest; the depth stays.
     // (Arithmetic instead of branches on the viewport: see texture_shadow.frag on lavapipe.)
-    vec4 meshClip = ub_model.viewProjection * (ub_model.model * vec4(inPosition, 1.0));
-    vec4 centreClip = ub_model.viewProjection * (ub_model.model * vec4(kAnimalCentre, 1.0));
-    vec2 halfViewport = max(ub_model.viewportSize * 0.5, vec2(1.0));
+    vec4 meshClip = ub_frame.viewProjection * (model * vec4(inPosition, 1.0));
+    vec4 centreClip = ub_frame.viewProjection * (model * vec4(kAnimalCentre, 1.0));
+    vec2 halfViewport = max(ub_frame.viewportSize * 0.5, vec2(1.0));
     float inFront = float(clip.w > 1e-4 && meshClip.w > 1e-4 && centreClip.w > 1e-4);
     vec2 meshPixels = pixelsOf(meshClip, halfViewport) * inFront;
     vec2 outward = meshPixels - pixelsOf(centreClip, halfViewport) * inFront;
     vec2 outwardUnit = outward * inversesqrt(max(dot(outward, outward), 1e-6));
-    float minimum = kMinimumWidthPixels * ub_model.viewportSize.y / kReferenceHeight;
+    float minimum = kMinimumWidthPixels * ub_frame.viewportSize.y / kReferenceHeight;
     float reached = dot(pixelsOf(clip, halfViewport) * inFront - meshPixels, outwardUnit);
     float shortfall = max(minimum - reached, 0.0) * inFront;
     clip.xy += outwardUnit * shortfall / halfViewport * clip.w;

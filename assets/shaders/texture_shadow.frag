@@ -9,8 +9,9 @@ layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
 layout(location = 3) in vec3 inColor;
 layout(location = 4) in vec4 inLightSpacePosition;
+layout(location = 5) flat in vec4 inTint;  // the copy's
 
-#include "include/model_block.glsl"
+#include "include/frame_block.glsl"
 
 layout(std140, set = 0, binding = 1) uniform DirLightBlock {
     vec4 color;
@@ -56,7 +57,7 @@ float sunVisibility(float nDotL)
     // The shadow pass stored depth divided by the depth of its floor just above the ground.
     // Points at or below the floor compare against the cleared 1.0 and stay sunlit unless
     // something above them was drawn.
-    float depth = (ndc.z - bias) / shadowFloorDepth(ub_model.lightSpace);
+    float depth = (ndc.z - bias) / shadowFloorDepth(ub_frame.lightSpace);
 
     vec2 size = vec2(textureSize(shadowMap, 0));
     vec2 texel = uv * size - 0.5;
@@ -78,11 +79,11 @@ void main()
     vec4 base = ub_material.baseColorFactor * vec4(inColor, 1.0)
               * mix(vec4(1.0), texture(meshTexture, inTexCoord), textured);
 
-    float ambient = ub_model.lightingFactors.x;
-    float diffuse = ub_model.lightingFactors.y;
-    float specular = ub_model.lightingFactors.z;
-    float shininess = max(ub_model.lightingFactors.w, 1.0) * 16.0;
-    vec3 toEye = normalize(ub_model.cameraPosition.xyz - inWorldPosition);
+    float ambient = ub_frame.lightingFactors.x;
+    float diffuse = ub_frame.lightingFactors.y;
+    float specular = ub_frame.lightingFactors.z;
+    float shininess = max(ub_frame.lightingFactors.w, 1.0) * 16.0;
+    vec3 toEye = normalize(ub_frame.cameraPosition.xyz - inWorldPosition);
 
     // The sun.
     vec3 toSun = normalize(-ub_dirlight.direction.xyz);
@@ -108,10 +109,10 @@ void main()
     float lampFacing = clamp(nDotP * 8.0, 0.0, 1.0);
     highlight += specular * pow(max(dot(normal, normalize(toLamp + toEye)), 0.0), shininess) * lampFacing * lampColor;
 
-    vec4 shaded = ub_model.tint * vec4(base.rgb * lightSum + highlight, base.a);
+    vec4 shaded = inTint * vec4(base.rgb * lightSum + highlight, base.a);
     // The debug views: normals win over texture coordinates when both are on.
-    float showNormals = float(ub_model.showNormals != 0);
-    float showTexCoords = float(ub_model.showTexCoords != 0);
+    float showNormals = float(ub_frame.showNormals != 0);
+    float showTexCoords = float(ub_frame.showTexCoords != 0);
     vec4 debugView = mix(vec4(inTexCoord, 0.0, 1.0), vec4(normal * 0.5 + 0.5, 1.0), showNormals);
     outColor = mix(shaded, debugView, max(showNormals, showTexCoords));
 }

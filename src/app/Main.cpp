@@ -126,6 +126,7 @@ int run(int argc, char** argv)
     renderToggles.cullingMode = rendererSettings.backfaceCulling ? 1 : 0;
     renderToggles.showNormals = rendererSettings.normals;
     renderToggles.showTexCoords = rendererSettings.texcoords;
+    renderToggles.closedMeshesHideTheirInsides = rendererSettings.depthtest;
 
     // Automatic testing: the seams are swapped before the game exists, so it never sees live values.
     std::optional<InputScript> inputScript;

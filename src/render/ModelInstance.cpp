@@ -7,7 +7,6 @@
 #include <tavrin/FrameworkFunctions.h>
 #include <tavrin/Tavrin.h>
 
-#include "model/Skeleton.h"
 #include "render/RenderSetup.h"
 
 namespace {
@@ -49,43 +48,42 @@ VkWriteDescriptorSet imageWrite(VkDescriptorSet set, uint32_t binding, const VkD
     return write;
 }
 
-struct MeshBuffers {
-    VkBuffer model = VK_NULL_HANDLE;
-    VkBuffer material = VK_NULL_HANDLE;
-    VkBuffer skeleton = VK_NULL_HANDLE;  // skinned only
-};
-
 struct LightBuffers {
     VkBuffer dirLight;
     VkBuffer pointLight;
     VkBuffer shadowMatrix;
 };
 
-void writeDescriptorSet(const InstanceContext& context, VkDescriptorSet set, bool skinned, const MeshBuffers& mesh,
+VkWriteDescriptorSet storageWrite(VkDescriptorSet set, uint32_t binding, const VkDescriptorBufferInfo* info)
+{
+    VkWriteDescriptorSet write = bufferWrite(set, binding, info);
+    write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    return write;
+}
+
+void writeDescriptorSet(const InstanceContext& context, VkDescriptorSet set, bool skinned, VkBuffer material,
                         const LightBuffers& lights, const GpuTexture* texture)
 {
     const VkDevice device = context.device;
-    const VkDescriptorBufferInfo modelInfo{mesh.model, 0, VK_WHOLE_SIZE};
-    const VkWriteDescriptorSet modelWrite = bufferWrite(set, kBindingModel, &modelInfo);
-    vkUpdateDescriptorSets(device, 1, &modelWrite, 0, nullptr);
-
+    const VkDescriptorBufferInfo frameInfo{context.copies.frame, 0, VK_WHOLE_SIZE};
     const VkDescriptorBufferInfo dirInfo{lights.dirLight, 0, VK_WHOLE_SIZE};
     const VkDescriptorBufferInfo pointInfo{lights.pointLight, 0, VK_WHOLE_SIZE};
-    const VkDescriptorBufferInfo materialInfo{mesh.material, 0, sizeof(MaterialUniforms)};
+    const VkDescriptorBufferInfo materialInfo{material, 0, sizeof(MaterialUniforms)};
     const VkDescriptorBufferInfo matrixInfo{lights.shadowMatrix, 0, sizeof(ShadowMatrixUniforms)};
-    const VkDescriptorBufferInfo skeletonInfo{mesh.skeleton, 0, VK_WHOLE_SIZE};
-    std::vector<VkWriteDescriptorSet> uniforms = {
+    const VkDescriptorBufferInfo jointsInfo{context.copies.joints, 0, VK_WHOLE_SIZE};
+    std::vector<VkWriteDescriptorSet> buffers = {
+        bufferWrite(set, kBindingFrame, &frameInfo),
         bufferWrite(set, kBindingDirLight, &dirInfo),
         bufferWrite(set, kBindingPointLight, &pointInfo),
         bufferWrite(set, kBindingMaterial, &materialInfo),
     };
     if (skinned) {
-        uniforms.push_back(bufferWrite(set, kBindingSkeleton, &skeletonInfo));
-        uniforms.push_back(bufferWrite(set, kBindingSkinnedShadowMatrix, &matrixInfo));
+        buffers.push_back(storageWrite(set, kBindingJoints, &jointsInfo));
+        buffers.push_back(bufferWrite(set, kBindingSkinnedShadowMatrix, &matrixInfo));
     } else {
-        uniforms.push_back(bufferWrite(set, kBindingStaticShadowMatrix, &matrixInfo));
+        buffers.push_back(bufferWrite(set, kBindingStaticShadowMatrix, &matrixInfo));
     }
-    vkUpdateDescriptorSets(device, static_cast<uint32_t>(uniforms.size()), uniforms.data(), 0, nullptr);
+    vkUpdateDescriptorSets(device, static_cast<uint32_t>(buffers.size()), buffers.data(), 0, nullptr);
 
     const VkDescriptorImageInfo shadowInfo{context.shadowSampler, context.shadowView,
                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL};
@@ -100,6 +98,29 @@ void writeDescriptorSet(const InstanceContext& context, VkDescriptorSet set, boo
     }
 }
 
+// Mesh i's set for a model called `name`: made (with its material buffer) for the model's first
+// copy, the same one for every copy after it.
+VkDescriptorSet sharedMeshSet(const InstanceContext& context, const char* name, const std::vector<GeometryData>& meshes,
+                              size_t i, bool skinned, bool textured, const LightBuffers& lights)
+{
+    const std::pair<std::string, size_t> key{name != nullptr ? name : "", i};
+    const auto found = context.sets->byMesh.find(key);
+    if (found != context.sets->byMesh.end()) return found->second.set;
+    SharedMeshSet shared;
+    shared.material = createNamedUniformBuffer(context.device, sizeof(MaterialUniforms), "materialBuffer", i, name);
+    const MaterialUniforms material = makeMaterialUniforms(meshes[i], skinned || textured);
+    tvrCopyDataIntoHostCoherentBuffer(shared.material, &material, sizeof(material));
+    shared.set = allocateDescriptorSet(context.device, context.descriptorPool,
+                                       skinned ? context.skinnedLayout : context.staticLayout);
+    const std::vector<GpuTexture> noTextures;
+    const std::vector<GpuTexture>& textures =
+        context.staticModel != nullptr ? context.staticModel->textures : noTextures;
+    const GpuTexture* texture = chooseMeshTexture(textures, textured && !skinned, meshes[i].textureIndex, i);
+    writeDescriptorSet(context, shared.set, skinned, shared.material, lights, texture);
+    context.sets->byMesh.emplace(key, shared);
+    return shared.set;
+}
+
 ModelInstance createModelInstance(const InstanceContext& context, const char* name,
                                   const std::vector<GeometryData>& meshes, const glm::vec3& position, bool dynamic,
                                   bool merge, bool skinned, bool textured, float density, const LightBuffers& lights)
@@ -107,14 +128,6 @@ ModelInstance createModelInstance(const InstanceContext& context, const char* na
     ModelInstance instance;
     instance.name = name;
     instance.meshes = context.physics->createModelActors(meshes, merge, dynamic, density, position, name);
-
-    std::vector<glm::mat4> jointMatrices;
-    if (skinned && context.animatedModel != nullptr && context.animatedModel->skeleton) {
-        jointMatrices = context.animatedModel->skeleton->finalJointMatrices;
-    }
-    const std::vector<GpuTexture> noTextures;
-    const std::vector<GpuTexture>& textures =
-        context.staticModel != nullptr ? context.staticModel->textures : noTextures;
 
     for (size_t i = 0; i < meshes.size(); ++i) {
         float lowest = 0.0f, highest = 0.0f;
@@ -128,44 +141,9 @@ ModelInstance createModelInstance(const InstanceContext& context, const char* na
         // is a generous one around the body's origin rather than one worked out from the file.
         instance.meshBounds.push_back(skinned ? MeshBounds{glm::vec3(0.0f), kSkinnedAnimalRadius}
                                               : boundsOf(meshes[i].positions));
-        instance.meshInView.push_back(1);
-
-        MeshBuffers buffers;
-        buffers.model = createNamedUniformBuffer(context.device, sizeof(ModelUniforms), "ub_model", i, name);
-        instance.modelUniformBuffers.push_back(buffers.model);
-
-        buffers.material =
-            createNamedUniformBuffer(context.device, sizeof(MaterialUniforms), "materialBuffer", i, name);
-        const MaterialUniforms material = makeMaterialUniforms(meshes[i], skinned || textured);
-        tvrCopyDataIntoHostCoherentBuffer(buffers.material, &material, sizeof(material));
-        instance.materialBuffers.push_back(buffers.material);
-
-        if (skinned) {
-            buffers.skeleton =
-                createNamedUniformBuffer(context.device, sizeof(SkeletonUniforms), "skeletonBuffer", i, name);
-            const SkeletonUniforms skeleton = makeSkeletonUniforms(jointMatrices);
-            tvrCopyDataIntoHostCoherentBuffer(buffers.skeleton, &skeleton, sizeof(skeleton));
-            instance.skeletonBuffers.push_back(buffers.skeleton);
-        }
-
-        const VkDescriptorSet set = allocateDescriptorSet(context.device, context.descriptorPool,
-                                                          skinned ? context.skinnedLayout : context.staticLayout);
-        instance.descriptorSets.push_back(set);
-
-        const GpuTexture* texture = chooseMeshTexture(textures, textured && !skinned, meshes[i].textureIndex, i);
-        writeDescriptorSet(context, set, skinned, buffers, lights, texture);
+        instance.descriptorSets.push_back(sharedMeshSet(context, name, meshes, i, skinned, textured, lights));
     }
     return instance;
-}
-
-void destroyBuffers(std::vector<VkBuffer>& buffers)
-{
-    for (VkBuffer buffer : buffers) {
-        if (buffer != VK_NULL_HANDLE) {
-            tvrDestroyHostCoherentBufferAndItsBackingMemory(buffer);
-        }
-    }
-    buffers.clear();
 }
 
 bool usable(const GpuTexture& texture) { return texture.view != VK_NULL_HANDLE && texture.sampler != VK_NULL_HANDLE; }
@@ -173,7 +151,7 @@ bool usable(const GpuTexture& texture) { return texture.view != VK_NULL_HANDLE &
 }  // namespace
 
 InstanceContext makeInstanceContext(const SceneRenderResources& scene, const ModelData& staticModel,
-                                    const ModelData& animatedModel, PhysicsEngine& physics)
+                                    PhysicsEngine& physics, MeshSetShare& sets)
 {
     InstanceContext context;
     context.device = scene.device;
@@ -182,9 +160,10 @@ InstanceContext makeInstanceContext(const SceneRenderResources& scene, const Mod
     context.skinnedLayout = scene.skinnedLayout;
     context.shadowView = scene.shadow.view;
     context.shadowSampler = scene.shadow.sampler;
+    context.copies = scene.copies;
     context.staticModel = &staticModel;
-    context.animatedModel = &animatedModel;
     context.physics = &physics;
+    context.sets = &sets;
     return context;
 }
 
@@ -208,14 +187,20 @@ ModelInstance createSkinnedModelInstance(const InstanceContext& context, const c
 
 void destroyModelInstance(ModelInstance& instance, PhysicsEngine& physics)
 {
-    destroyBuffers(instance.materialBuffers);
-    destroyBuffers(instance.modelUniformBuffers);
-    destroyBuffers(instance.skeletonBuffers);
     for (MeshRecord& mesh : instance.meshes) {
         physics.releaseMeshActor(mesh);
     }
     instance.meshes.clear();
-    instance.descriptorSets.clear();  // they go with the pool
+    instance.descriptorSets.clear();  // shared; they go with the pool
+}
+
+void destroyMeshSets(MeshSetShare& share)
+{
+    for (auto& [key, shared] : share.byMesh) {
+        if (shared.material != VK_NULL_HANDLE) tvrDestroyHostCoherentBufferAndItsBackingMemory(shared.material);
+        shared.material = VK_NULL_HANDLE;
+    }
+    share.byMesh.clear();
 }
 
 std::string bufferDebugName(const char* word, size_t meshIndex, const char* name)
@@ -229,15 +214,6 @@ MaterialUniforms makeMaterialUniforms(const GeometryData& mesh, bool useTexture)
     material.baseColorFactor = mesh.baseColorFactor;
     material.useTexture = useTexture ? 1 : 0;
     return material;
-}
-
-SkeletonUniforms makeSkeletonUniforms(const std::vector<glm::mat4>& finalJointMatrices)
-{
-    SkeletonUniforms skeleton;
-    std::memset(&skeleton, 0, sizeof(skeleton));
-    const size_t count = std::min<size_t>(finalJointMatrices.size(), kMaxSkeletonJoints);
-    std::copy_n(finalJointMatrices.begin(), count, skeleton.finalJointMatrices);
-    return skeleton;
 }
 
 const GpuTexture* chooseMeshTexture(const std::vector<GpuTexture>& textures, bool textured, int32_t textureIndex,

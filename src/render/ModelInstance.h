@@ -1,9 +1,12 @@
 #pragma once
-// A placed model: per mesh, its GPU buffers and physics actor, its uniform buffers and one
-// descriptor set tying them to the lights, the shadow map and a texture.
+// A placed model: per mesh, its GPU buffers and physics actor, and the descriptor set tying the
+// mesh's material to the lights, the shadow map, a texture and the frame's copy buffers. Copies
+// of one model share those sets: the copy buffer tells them apart.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -13,6 +16,7 @@
 
 #include "model/ModelData.h"
 #include "physics/PhysicsEngine.h"
+#include "render/CopyBuffers.h"
 #include "render/ShaderInterface.h"
 #include "render/ViewVolume.h"
 
@@ -20,18 +24,26 @@ struct SceneRenderResources;
 
 struct ModelInstance {
     std::vector<MeshRecord> meshes;               // one per mesh, in the model's mesh order
-    std::vector<VkBuffer> modelUniformBuffers;    // ub_model of mesh i, 384 bytes, rewritten per frame
-    std::vector<VkDescriptorSet> descriptorSets;  // set of mesh i; freed with the pool
-    std::vector<VkBuffer> materialBuffers;        // mesh i's material, 32 bytes, written once
-    std::vector<VkBuffer> skeletonBuffers;        // mesh i's joints, 3712 bytes; empty when static
+    std::vector<VkDescriptorSet> descriptorSets;  // set of mesh i, shared with every copy (MeshSetShare)
     std::vector<float> meshHeights;               // mesh i's highest minus its lowest y, in the model
     std::vector<MeshBounds> meshBounds;           // mesh i's sphere, in the space its pose maps to the world
-    std::vector<uint8_t> meshInView;              // 1: mesh i may be seen this frame (set by the uniform fill)
     const char* name = nullptr;                   // shared name literal (kNameFarm, ...)
 };
 
+// The sets of every model placed so far, by its name and mesh index: the first copy of a model
+// makes a set (and the material buffer it binds) per mesh, every later copy takes the same.
+struct SharedMeshSet {
+    VkDescriptorSet set = VK_NULL_HANDLE;  // freed with the pool
+    VkBuffer material = VK_NULL_HANDLE;    // MaterialUniforms, 32 bytes, written once
+};
+struct MeshSetShare {
+    std::map<std::pair<std::string, size_t>, SharedMeshSet> byMesh;
+};
+// The material buffers; the sets go with the pool.
+void destroyMeshSets(MeshSetShare& share);
+
 // What every instance binds besides its own buffers. The static model's last texture is the
-// default (1 x 1 white) texture; the animated model provides the skeleton.
+// default (1 x 1 white) texture; the copy buffers come from the scene.
 struct InstanceContext {
     VkDevice device = VK_NULL_HANDLE;
     VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
@@ -39,13 +51,14 @@ struct InstanceContext {
     VkDescriptorSetLayout skinnedLayout = VK_NULL_HANDLE;
     VkImageView shadowView = VK_NULL_HANDLE;
     VkSampler shadowSampler = VK_NULL_HANDLE;
+    CopyBuffers copies;
     const ModelData* staticModel = nullptr;
-    const ModelData* animatedModel = nullptr;
     PhysicsEngine* physics = nullptr;
+    MeshSetShare* sets = nullptr;  // required: where the copies find their sets
 };
 
 InstanceContext makeInstanceContext(const SceneRenderResources& scene, const ModelData& staticModel,
-                                    const ModelData& animatedModel, PhysicsEngine& physics);
+                                    PhysicsEngine& physics, MeshSetShare& sets);
 
 ModelInstance createStaticModelInstance(const InstanceContext& context, const char* name,
                                         const std::vector<GeometryData>& meshes, const glm::vec3& position,
@@ -55,15 +68,13 @@ ModelInstance createSkinnedModelInstance(const InstanceContext& context, const c
                                          const std::vector<GeometryData>& meshes, const glm::vec3& position,
                                          bool dynamic, bool merge, float density, VkBuffer dirLight,
                                          VkBuffer pointLight, VkBuffer shadowMatrix);
-// Material, model and skeleton buffers, then the actors (which take the mesh buffers with them).
+// The actors, which take the mesh buffers with them; the shared sets stay (destroyMeshSets).
 void destroyModelInstance(ModelInstance& instance, PhysicsEngine& physics);
 
 // ---- Pure pieces ----
 // "ub_model 0 farm": the fixed word, the mesh index and the instance's name.
 std::string bufferDebugName(const char* word, size_t meshIndex, const char* name);
 MaterialUniforms makeMaterialUniforms(const GeometryData& mesh, bool useTexture);
-// The first min(58, count) matrices, zeros after them.
-SkeletonUniforms makeSkeletonUniforms(const std::vector<glm::mat4>& finalJointMatrices);
 // The texture a mesh binds: entry textureIndex of `textures` for a textured mesh, else (and when
 // that entry is invalid or failed to upload) the default texture, the last entry. Prints the
 // bad-index messages on standard error. Null only when `textures` holds nothing usable.

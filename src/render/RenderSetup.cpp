@@ -45,6 +45,11 @@ TvrPipelineDescription objectPipelineDescription(const std::string& vertexShader
     description.fragmentShader = fragmentShader.c_str();
     description.vertexBindings = vertexBindingList(streamCount);
     description.vertexAttributes = vertexAttributeList(streamCount);
+    // Every copy drawn by one instanced draw takes its own record from the copy stream.
+    description.vertexBindings.push_back(copyStreamBinding());
+    for (const VkVertexInputAttributeDescription& attribute :
+         copyStreamAttributes(streamCount == kSkinnedVertexStreams))
+        description.vertexAttributes.push_back(attribute);
     description.rasterPolygonMode = polygonMode;
     description.rasterCullMode = cullMode;
     description.setLayoutBindings = setLayoutBindings;
@@ -107,7 +112,7 @@ std::vector<VkVertexInputAttributeDescription> vertexAttributeList(uint32_t stre
 std::vector<VkDescriptorSetLayoutBinding> objectBindingList()
 {
     return {
-        binding(kBindingModel, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
+        binding(kBindingFrame, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingDirLight, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingPointLight, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingMaterial, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
@@ -120,11 +125,11 @@ std::vector<VkDescriptorSetLayoutBinding> objectBindingList()
 std::vector<VkDescriptorSetLayoutBinding> skinnedBindingList()
 {
     return {
-        binding(kBindingModel, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
+        binding(kBindingFrame, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingDirLight, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingPointLight, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingMaterial, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
-        binding(kBindingSkeleton, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
+        binding(kBindingJoints, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_SHADER_STAGE_VERTEX_BIT),
         binding(kBindingSkinnedShadowMatrix, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kVertexAndFragment),
         binding(kBindingShadowMap, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT),
         binding(kBindingTexture, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT),
@@ -269,11 +274,12 @@ void createDescriptorPoolAndLayouts(SceneRenderResources& scene, VkDevice device
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 10 * total + 2},
         {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 10 * total},
+        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 10 * total},
     };
     VkDescriptorPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     poolInfo.maxSets = 10 * total;
-    poolInfo.poolSizeCount = 2;
+    poolInfo.poolSizeCount = 3;
     poolInfo.pPoolSizes = sizes;
     tvrCheckReport(vkCreateDescriptorPool(device, &poolInfo, nullptr, &scene.descriptorPool));
 

@@ -13,6 +13,7 @@
 #include <tavrin/Geometry.h>
 #include <tavrin/Tavrin.h>
 
+#include "render/CopyBuffers.h"
 #include "render/ShadowMap.h"
 
 // Variant index = wireframe mode × 3 + culling mode.
@@ -37,6 +38,7 @@ struct SceneRenderResources {
     VkBuffer pointLightBuffer = VK_NULL_HANDLE;    // ub_pointlight, 48 bytes
     VkBuffer shadowMatrixBuffer = VK_NULL_HANDLE;  // ub_shadowMatrix, 64 bytes
     glm::mat4 lightSpaceMatrix = glm::mat4(1.0f);
+    CopyBuffers copies;  // the frame's uniforms, per-copy records and joints (CopyBuffers.h)
 
     ShadowMapResources shadow;
 

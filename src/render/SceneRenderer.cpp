@@ -20,16 +20,15 @@ namespace {
 
 const glm::vec4 kLightingFactors(0.1f, 0.7f, 0.1f, 2.0f);  // ambient, diffuse, specular, shininess
 
-void writeModelUniforms(ModelUniforms& uniforms, const glm::mat4& model, VkBuffer buffer)
+float squaredDistance(const glm::vec3& eye, const glm::mat4& model)
 {
-    uniforms.model = model;
-    uniforms.normalMatrix = glm::transpose(glm::inverse(model));
-    tvrCopyDataIntoHostCoherentBuffer(buffer, &uniforms, sizeof(uniforms));
+    const glm::vec3 offset = glm::vec3(model[3]) - eye;
+    return glm::dot(offset, offset);
 }
 
-bool inView(const ModelInstance& instance, size_t meshIndex)
+VkDescriptorSet setOf(const ModelInstance& instance, size_t i)
 {
-    return meshIndex >= instance.meshInView.size() || instance.meshInView[meshIndex] != 0;
+    return i < instance.descriptorSets.size() ? instance.descriptorSets[i] : VK_NULL_HANDLE;
 }
 
 }  // namespace
@@ -41,14 +40,11 @@ float outlineMargin(const glm::vec3& eye, const glm::mat4& model)
     return 0.05f + 0.01f * glm::length(glm::vec3(model[3]) - eye);
 }
 
-ModelUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace,
+FrameUniforms makeFrameUniforms(const CustomCamera& camera, const RenderToggles& toggles, const glm::mat4& lightSpace,
                                 VkExtent2D viewport)
 {
-    ModelUniforms uniforms;
+    FrameUniforms uniforms;
     std::memset(&uniforms, 0, sizeof(uniforms));
-    uniforms.tint = glm::vec4(1.0f);
-    uniforms.model = glm::mat4(1.0f);
-    uniforms.normalMatrix = glm::mat4(1.0f);
     uniforms.viewProjection = camera.viewProjectionMatrix();
     uniforms.cameraPosition = glm::vec4(camera.position, 1.0f);
     uniforms.lightingFactors = kLightingFactors;
@@ -132,14 +128,43 @@ void recordShadowCommandBuffer(SceneRenderResources& scene, const std::vector<Mo
     scene.shadow.state = ShadowMapResources::State::Stale;
 }
 
+CopyGroup& groupFor(std::vector<CopyGroup>& groups, VkDescriptorSet set, const GeometryBuffers& buffers, bool outlined)
+{
+    for (CopyGroup& group : groups)
+        if (group.set == set && group.buffers.positionsBuffer == buffers.positionsBuffer) return group;
+    groups.push_back(CopyGroup{set, buffers, outlined, {}});
+    return groups.back();
+}
+
+void appendNearestFirst(std::vector<CopyGroup>& groups, std::vector<CopyRecord>& copies,
+                        std::vector<CopyBatch>& batches)
+{
+    for (CopyGroup& group : groups) {
+        if (group.copies.empty()) continue;
+        std::stable_sort(group.copies.begin(), group.copies.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        CopyBatch batch{group.set, group.buffers, static_cast<uint32_t>(copies.size()),
+                        static_cast<uint32_t>(group.copies.size()), group.outlined};
+        for (const auto& [distance, record] : group.copies) copies.push_back(record);
+        batches.push_back(batch);
+    }
+}
+
 void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, const CustomCamera& camera,
                        const RenderToggles& toggles, PhysicsEngine& physics,
                        std::vector<ModelInstance>& staticInstances, std::vector<ModelInstance>& animatedInstances,
-                       ModelData& animatedModel)
+                       ModelData& animatedModel, FrameDraws& draws)
 {
-    ModelUniforms uniforms = makeFrameUniforms(camera, toggles, scene.lightSpaceMatrix, scene.extent);
+    const FrameUniforms uniforms = makeFrameUniforms(camera, toggles, scene.lightSpaceMatrix, scene.extent);
     const ViewVolume volume = viewVolumeOf(uniforms.viewProjection);
     const glm::vec3 eye = camera.position;
+    draws.walking.clear();
+    draws.animals.clear();
+    draws.farm.clear();
+    draws.copies.clear();
+    draws.joints.clear();
+    draws.animalsDrawn = 0;
+    draws.animalsPlaced = 0;
 
     // One skeleton serves every animated chicken: its clip advances once per frame, seen or not,
     // and each chicken in view then gets joints posed with its own model matrix.
@@ -152,37 +177,88 @@ void fillFrameUniforms(float dt, float t, const SceneRenderResources& scene, con
     }
 
     // Every pose is synced, seen or not (a sync also brings back an animal that left the play
-    // area); only the meshes that may be seen get their uniforms and joints.
+    // area); only the copies that may be seen get a record, and a walking chicken its joints.
+    std::vector<CopyGroup> walking;
     for (ModelInstance& instance : animatedInstances) {
+        ++draws.animalsPlaced;
+        bool seen = false;
+        glm::mat4 posedWith(0.0f);
+        uint32_t firstJoint = 0;
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
             const glm::mat4 pose = physics.syncMeshTransform(instance.meshes[i].actor);
-            const bool inView = i >= instance.meshBounds.size() || mayBeVisible(volume, pose, instance.meshBounds[i]);
-            if (i < instance.meshInView.size()) instance.meshInView[i] = inView ? 1 : 0;
-            if (!inView) continue;
+            if (i < instance.meshBounds.size() && !mayBeVisible(volume, pose, instance.meshBounds[i])) continue;
             const glm::mat4 model = animatedChickenModelMatrix(pose);
-            writeModelUniforms(uniforms, model, instance.modelUniformBuffers[i]);
-            if (animated) {
-                animatedModel.skeleton->Update(model);
-                const std::vector<glm::mat4>& joints = animatedModel.skeleton->finalJointMatrices;
-                const size_t count = std::min<size_t>(joints.size(), kMaxSkeletonJoints);
-                if (count > 0 && i < instance.skeletonBuffers.size()) {
-                    tvrCopyDataIntoHostCoherentBuffer(instance.skeletonBuffers[i], joints.data(),
-                                                      count * sizeof(glm::mat4));
-                }
+            // The meshes of one chicken share its body, so one set of joints serves them all.
+            if (!seen || model != posedWith) {
+                if (animated) animatedModel.skeleton->Update(model);
+                firstJoint =
+                    appendSkeleton(draws.joints, animatedModel.skeleton ? animatedModel.skeleton->finalJointMatrices
+                                                                        : std::vector<glm::mat4>{});
+                posedWith = model;
             }
+            seen = true;
+            groupFor(walking, setOf(instance, i), instance.meshes[i].buffers, false)
+                .copies.emplace_back(squaredDistance(eye, model), copyRecordOf(model, firstJoint));
         }
+        if (seen) ++draws.animalsDrawn;
     }
+    appendNearestFirst(walking, draws.copies, draws.walking);
 
+    std::vector<CopyGroup> animals;
+    const ModelInstance* farm = nullptr;
     for (ModelInstance& instance : staticInstances) {
+        if (!objectKind(instance.name).animal) {
+            farm = &instance;  // drawn below, in its own order
+            continue;
+        }
+        ++draws.animalsPlaced;
         const bool outlined = drawsOutline(instance.name);
+        bool seen = false;
         for (size_t i = 0; i < instance.meshes.size(); ++i) {
             const glm::mat4 model = physics.syncMeshTransform(instance.meshes[i].actor);
             const float margin = outlined ? outlineMargin(eye, model) : 0.0f;
-            const bool inView =
-                i >= instance.meshBounds.size() || mayBeVisible(volume, model, instance.meshBounds[i], margin);
-            if (i < instance.meshInView.size()) instance.meshInView[i] = inView ? 1 : 0;
-            if (inView) writeModelUniforms(uniforms, model, instance.modelUniformBuffers[i]);
+            if (i < instance.meshBounds.size() && !mayBeVisible(volume, model, instance.meshBounds[i], margin))
+                continue;
+            seen = true;
+            groupFor(animals, setOf(instance, i), instance.meshes[i].buffers, outlined)
+                .copies.emplace_back(squaredDistance(eye, model), copyRecordOf(model, 0));
         }
+        if (seen) ++draws.animalsDrawn;
+    }
+    appendNearestFirst(animals, draws.copies, draws.animals);
+
+    // A software rasteriser tests depth before it shades, so what is drawn first hides what is
+    // drawn behind it later at no cost, but not the other way round. The animals stand on the
+    // farm and the farm's buildings, fences and trees on its ground: drawn in that order, most of
+    // the ground they cover is never shaded. Each group keeps the model's own order, so layers
+    // that touch (a path on the grass) still settle which is seen as before. Wireframe draws
+    // only edges, which hide little, and where a post's edge meets the grass's the first drawn
+    // wins: that view keeps the model's order.
+    if (farm != nullptr) {
+        std::vector<size_t> order;
+        if (toggles.wireframeMode == 0) {
+            order = groundLastOrder(farm->meshHeights, kGroundHuggingHeight);
+        } else {
+            for (size_t i = 0; i < farm->meshes.size(); ++i) order.push_back(i);
+        }
+        for (const size_t i : order) {
+            if (i >= farm->meshes.size()) continue;
+            const glm::mat4 model = physics.syncMeshTransform(farm->meshes[i].actor);
+            if (i < farm->meshBounds.size() && !mayBeVisible(volume, model, farm->meshBounds[i])) continue;
+            draws.farm.push_back(CopyBatch{setOf(*farm, i), farm->meshes[i].buffers,
+                                           static_cast<uint32_t>(draws.copies.size()), 1, false});
+            draws.copies.push_back(copyRecordOf(model, 0));
+        }
+    }
+
+    // The buffers hold every placed mesh once and every walking chicken's joints once, so all of
+    // a frame fits; should it not, the batches that would read past the end are not drawn.
+    if (!writeCopyBuffers(scene.copies, uniforms, draws.copies, draws.joints)) {
+        const uint32_t capacity = scene.copies.copyCapacity;
+        for (auto* batches : {&draws.walking, &draws.animals, &draws.farm})
+            batches->erase(std::remove_if(batches->begin(), batches->end(),
+                                          [&](const CopyBatch& b) { return b.firstCopy + b.count > capacity; }),
+                           batches->end());
     }
 }
 
@@ -212,60 +288,48 @@ bool finishShadowPass(SceneRenderResources& scene, VkQueue queue)
     return true;
 }
 
-MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles,
-                              const std::vector<ModelInstance>& staticInstances,
-                              const std::vector<ModelInstance>& animatedInstances)
+MainPassCounts recordMainPass(const SceneRenderResources& scene, const RenderToggles& toggles, const FrameDraws& draws)
 {
     MainPassCounts counts;
+    counts.animalsDrawn = draws.animalsDrawn;
+    counts.animals = draws.animalsPlaced;
     // The toggles only ever hold 0/1 and 0..2; clamping keeps a stray value from indexing past
     // the variant tables.
     const int variant =
         pipelineVariantIndex(std::clamp(toggles.wireframeMode, 0, 1), std::clamp(toggles.cullingMode, 0, 2));
 
-    for (const ModelInstance& instance : animatedInstances) {
-        bool seen = false;
-        for (size_t i = 0; i < instance.meshes.size(); ++i) {
-            if (!inView(instance, i)) continue;
-            drawSkinnedGeometry(scene.skinnedPipelines[variant], instance.meshes[i].buffers, instance.descriptorSets[i],
-                                1);
-            ++counts.draws;
-            seen = true;
-        }
-        ++counts.animals;
-        if (seen) ++counts.animalsDrawn;
-    }
-    // A software rasteriser tests depth before it shades, so what is drawn first hides what is
-    // drawn behind it later at no cost, but not the other way round. The animals stand on the
-    // farm and the farm's buildings, fences and trees on its ground: drawn in that order, most of
-    // the ground they cover is never shaded. Each
-    // model keeps its own order within those groups, so layers that touch (a path on the grass)
-    // still settle which is seen as before. Wireframe draws only edges, which hide little, and
-    // where a post's edge meets the grass's the first drawn wins: that view keeps the models'
-    // order.
-    const bool groundLast = toggles.wireframeMode == 0;
-    const auto drawStatic = [&](const ModelInstance& instance, size_t i) {
-        if (!inView(instance, i)) return false;
-        drawStaticGeometry(scene.staticPipelines[variant], instance.meshes[i].buffers, instance.descriptorSets[i], 1);
+    // Every pipeline reads the copy stream at the same binding, which no pipeline change unbinds.
+    const VkDeviceSize start = 0;
+    vkCmdBindVertexBuffers(tvrActiveCommandBuffer(), kCopyStreamBinding, 1, &scene.copies.copies, &start);
+
+    // The animals first, their outlines after all of them (each outline sits behind its own
+    // animal, which the depth test then keeps in front), the farm last (see the fill).
+    // Every animal mesh is closed, so with depth tested its far side never shows through its near
+    // side: filled and unculled, the animals are drawn with their far sides culled, which spares
+    // the rasteriser a good part of their triangles and changes no pixel. (Our projection mirrors
+    // the winding on screen, so culling front faces is what drops the far sides.) Wireframe and
+    // the culling views are drawn as they are asked for.
+    const int animalVariant = (variant == pipelineVariantIndex(0, 0) && toggles.closedMeshesHideTheirInsides)
+                                  ? pipelineVariantIndex(0, 2)
+                                  : variant;
+    for (const CopyBatch& batch : draws.walking) {
+        drawSkinnedGeometry(scene.skinnedPipelines[animalVariant], batch.buffers, batch.set, batch.count,
+                            batch.firstCopy);
         ++counts.draws;
-        if (drawsOutline(instance.name)) {
-            drawStaticGeometry(scene.outlinePipeline, instance.meshes[i].buffers, instance.descriptorSets[i], 1);
-            ++counts.draws;
-        }
-        return true;
-    };
-    for (const ModelInstance& instance : staticInstances) {
-        const bool farm = !objectKind(instance.name).animal;
-        if (!farm) ++counts.animals;
-        if (groundLast && farm) continue;
-        bool seen = false;
-        for (size_t i = 0; i < instance.meshes.size(); ++i) seen = drawStatic(instance, i) || seen;
-        if (seen && !farm) ++counts.animalsDrawn;
     }
-    if (!groundLast) return counts;
-    for (const ModelInstance& instance : staticInstances) {
-        if (objectKind(instance.name).animal) continue;
-        for (const size_t i : groundLastOrder(instance.meshHeights, kGroundHuggingHeight))
-            if (i < instance.meshes.size()) drawStatic(instance, i);
+    for (const CopyBatch& batch : draws.animals) {
+        drawStaticGeometry(scene.staticPipelines[animalVariant], batch.buffers, batch.set, batch.count,
+                           batch.firstCopy);
+        ++counts.draws;
+    }
+    for (const CopyBatch& batch : draws.animals) {
+        if (!batch.outlined) continue;
+        drawStaticGeometry(scene.outlinePipeline, batch.buffers, batch.set, batch.count, batch.firstCopy);
+        ++counts.draws;
+    }
+    for (const CopyBatch& batch : draws.farm) {
+        drawStaticGeometry(scene.staticPipelines[variant], batch.buffers, batch.set, batch.count, batch.firstCopy);
+        ++counts.draws;
     }
     return counts;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "render/CopyBuffers.h"
 #include "render/RenderSetup.h"
 #include "render/ShaderInterface.h"
 
@@ -11,17 +12,25 @@ namespace {
 #define CONTRACT_MEMBER(Record, field)                                                                                 \
     UniformMemberContract { #field, static_cast < uint32_t>(offsetof(Record, field)) }
 
-UniformBlockContract modelBlock()
+UniformBlockContract frameBlock()
 {
-    return {"ModelBlock",
-            kBindingModel,
-            sizeof(ModelUniforms),
-            {CONTRACT_MEMBER(ModelUniforms, tint), CONTRACT_MEMBER(ModelUniforms, model),
-             CONTRACT_MEMBER(ModelUniforms, normalMatrix), CONTRACT_MEMBER(ModelUniforms, viewProjection),
-             CONTRACT_MEMBER(ModelUniforms, cameraPosition), CONTRACT_MEMBER(ModelUniforms, lightingFactors),
-             CONTRACT_MEMBER(ModelUniforms, showNormals), CONTRACT_MEMBER(ModelUniforms, showTexCoords),
-             CONTRACT_MEMBER(ModelUniforms, viewportSize), CONTRACT_MEMBER(ModelUniforms, lightSpace),
-             CONTRACT_MEMBER(ModelUniforms, reserved1)}};
+    return {"FrameBlock",
+            kBindingFrame,
+            sizeof(FrameUniforms),
+            {CONTRACT_MEMBER(FrameUniforms, viewProjection), CONTRACT_MEMBER(FrameUniforms, cameraPosition),
+             CONTRACT_MEMBER(FrameUniforms, lightingFactors), CONTRACT_MEMBER(FrameUniforms, showNormals),
+             CONTRACT_MEMBER(FrameUniforms, showTexCoords), CONTRACT_MEMBER(FrameUniforms, viewportSize),
+             CONTRACT_MEMBER(FrameUniforms, lightSpace)}};
+}
+
+// An array of bare matrices: GLSL names the array itself, at the element's offset 0.
+UniformBlockContract jointBlock()
+{
+    return {"JointBlock",
+            kBindingJoints,
+            sizeof(JointRecord),
+            {{"jointMatrix", static_cast<uint32_t>(offsetof(JointRecord, jointMatrix))}},
+            VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
 }
 
 UniformBlockContract dirLightBlock()
@@ -51,14 +60,6 @@ UniformBlockContract materialBlock()
              CONTRACT_MEMBER(MaterialUniforms, reserved2)}};
 }
 
-UniformBlockContract skeletonBlock()
-{
-    return {"SkeletonBlock",
-            kBindingSkeleton,
-            sizeof(SkeletonUniforms),
-            {CONTRACT_MEMBER(SkeletonUniforms, finalJointMatrices)}};
-}
-
 UniformBlockContract shadowMatrixBlock(uint32_t binding)
 {
     return {"ShadowMatrixBlock",
@@ -75,39 +76,53 @@ const std::vector<NamedSlot> kVertexInputs = {
     {"inPosition", kLocationPosition},         {"inNormal", kLocationNormal},
     {"inTexCoord", kLocationTexCoord},         {"inColor", kLocationColor},
     {"inJointIndices", kLocationJointIndices}, {"inJointWeights", kLocationJointWeights},
+    {"inCopyModel", kLocationCopyModel},       {"inCopyNormalMatrix", kLocationCopyNormalMatrix},
+    {"inCopyTint", kLocationCopyTint},         {"inCopyFirstJoint", kLocationCopyFirstJoint},
 };
+
+// The copy stream's locations each pipeline feeds, from its own attribute list.
+std::vector<uint32_t> copyLocations(bool skinned)
+{
+    std::vector<uint32_t> locations;
+    for (const VkVertexInputAttributeDescription& attribute : copyStreamAttributes(skinned))
+        locations.push_back(attribute.location);
+    return locations;
+}
 
 }  // namespace
 
 std::vector<PipelineContract> shaderContracts()
 {
-    const std::vector<UniformBlockContract> staticBlocks = {modelBlock(), dirLightBlock(), pointLightBlock(),
+    const std::vector<UniformBlockContract> staticBlocks = {frameBlock(), dirLightBlock(), pointLightBlock(),
                                                             materialBlock(),
                                                             shadowMatrixBlock(kBindingStaticShadowMatrix)};
     return {
-        // Shares the static pipelines' set layout but reads only the model block.
+        // Shares the static pipelines' set layout but reads only the frame block.
         {"outline",
          {kOutlineVertexShader, kOutlineFragmentShader},
          objectBindingList(),
          kStaticVertexStreams,
-         {modelBlock()},
+         {frameBlock()},
          {},
-         kVertexInputs},
+         kVertexInputs,
+         copyLocations(false)},
         {"static",
          {kStaticVertexShader, kObjectFragmentShader},
          objectBindingList(),
          kStaticVertexStreams,
          staticBlocks,
          kObjectSamplers,
-         kVertexInputs},
+         kVertexInputs,
+         copyLocations(false)},
         {"skinned",
          {kSkinnedVertexShader, kObjectFragmentShader},
          skinnedBindingList(),
          kSkinnedVertexStreams,
-         {modelBlock(), dirLightBlock(), pointLightBlock(), materialBlock(), skeletonBlock(),
+         {frameBlock(), dirLightBlock(), pointLightBlock(), materialBlock(), jointBlock(),
           shadowMatrixBlock(kBindingSkinnedShadowMatrix)},
          kObjectSamplers,
-         kVertexInputs},
+         kVertexInputs,
+         copyLocations(true)},
         // The game loads the committed SPIR-V; another test keeps it equal to this source.
         {"shadow",
          {kShadowVertexShaderSource},
@@ -115,6 +130,7 @@ std::vector<PipelineContract> shaderContracts()
          kShadowVertexStreams,
          {shadowMatrixBlock(kShadowBindingMatrix)},
          {},
-         kVertexInputs},
+         kVertexInputs,
+         {}},
     };
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What the C++ side and the shaders in assets/shaders agree on: the shader files of each
-// pipeline, binding numbers, vertex stream locations and the uniform blocks. Every record here
-// mirrors a std140 block; the static_asserts keep each record's own layout fixed, and the
-// shader-contract test (tests/render) compiles the shaders and holds what they declare against
-// ShaderContract.h, which is built from this file. Change a block here and in the shaders together.
+// pipeline, binding numbers, vertex stream locations, the uniform blocks and the storage arrays.
+// Every record here mirrors a std140 uniform block, one element of a std430 storage array or the
+// copy stream's per-instance record; the
+// static_asserts keep each record's own layout fixed, and the shader-contract test (tests/render)
+// compiles the shaders and holds what they declare against ShaderContract.h, which is built from
+// this file. Change a block here and in the shaders together.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,18 +28,28 @@ inline constexpr uint32_t kLocationColor = 3;         // vec3
 inline constexpr uint32_t kLocationJointIndices = 4;  // ivec4, skinned only
 inline constexpr uint32_t kLocationJointWeights = 5;  // vec4, skinned only
 
+// The copy stream: one CopyRecord per instance (input rate instance) from the copy buffer, so an
+// instanced draw places every copy by its own record. Locations past the vertex streams'.
+inline constexpr uint32_t kCopyStreamBinding = 6;
+inline constexpr uint32_t kLocationCopyModel = 6;          // mat4, locations 6 to 9
+inline constexpr uint32_t kLocationCopyNormalMatrix = 10;  // mat3 (xyz of normalMatrix's columns), 10 to 12
+inline constexpr uint32_t kLocationCopyTint = 13;          // vec4
+inline constexpr uint32_t kLocationCopyFirstJoint = 14;    // uint, skinned only
+
 inline constexpr uint32_t kStaticVertexStreams = 4;   // static meshes and outlines: position .. colour
 inline constexpr uint32_t kSkinnedVertexStreams = 6;  // skinned meshes: all of the above
 inline constexpr uint32_t kShadowVertexStreams = 1;   // the shadow pass: position only
 
 // ---- Descriptor set 0 of the object pipelines ------------------------------------------------
-inline constexpr uint32_t kBindingModel = 0;                // ModelUniforms
+// One set per mesh of a model, shared by all its copies: what differs from copy to copy comes in
+// through the copy stream.
+inline constexpr uint32_t kBindingFrame = 0;                // FrameUniforms
 inline constexpr uint32_t kBindingDirLight = 1;             // DirLightUniforms
 inline constexpr uint32_t kBindingPointLight = 2;           // PointLightUniforms
 inline constexpr uint32_t kBindingTexture = 3;              // the mesh's texture
 inline constexpr uint32_t kBindingMaterial = 4;             // MaterialUniforms
 inline constexpr uint32_t kBindingStaticShadowMatrix = 5;   // mat4, static and outline pipelines
-inline constexpr uint32_t kBindingSkeleton = 5;             // SkeletonUniforms, skinned pipelines
+inline constexpr uint32_t kBindingJoints = 5;               // storage: JointRecord[], skinned pipelines
 inline constexpr uint32_t kBindingShadowMap = 6;            // depth of the shadow pass
 inline constexpr uint32_t kBindingSkinnedShadowMatrix = 7;  // mat4, skinned pipelines
 
@@ -45,15 +57,14 @@ inline constexpr uint32_t kBindingSkinnedShadowMatrix = 7;  // mat4, skinned pip
 inline constexpr uint32_t kShadowBindingMatrix = 0;   // mat4, vertex stage
 inline constexpr uint32_t kShadowBindingSampler = 1;  // not read by the depth-only pass
 
-// A skeleton buffer holds this many joint matrices; joints beyond it are not drawn.
+// Each walking chicken's joints take this many matrices of the joint buffer; joints beyond it are
+// not drawn.
 inline constexpr uint32_t kMaxSkeletonJoints = 58;
 
-// ---- Uniform blocks ----------------------------------------------------------------------------
+// ---- Uniform blocks and storage elements -------------------------------------------------------
 
-struct ModelUniforms {
-    glm::vec4 tint;             // multiplies the final colour
-    glm::mat4 model;            // mesh → world (already folded into the joints for skinned meshes)
-    glm::mat4 normalMatrix;     // transpose(inverse(model))
+// What every copy of every mesh sees alike in a frame (a uniform block).
+struct FrameUniforms {
     glm::mat4 viewProjection;   // camera projection × view
     glm::vec4 cameraPosition;   // (x, y, z, 1)
     glm::vec4 lightingFactors;  // x ambient, y diffuse, z specular, w shininess
@@ -61,20 +72,43 @@ struct ModelUniforms {
     int32_t showTexCoords;      // 1: colour the mesh by (u, v, 0)
     glm::vec2 viewportSize;     // pixels of the framebuffer drawn into; the outline keeps its width on screen
     glm::mat4 lightSpace;       // the same light-space matrix as the shadow pass
-    glm::mat4 reserved1;        // never written
 };
-static_assert(sizeof(ModelUniforms) == 384);
-static_assert(offsetof(ModelUniforms, tint) == 0);
-static_assert(offsetof(ModelUniforms, model) == 16);
-static_assert(offsetof(ModelUniforms, normalMatrix) == 80);
-static_assert(offsetof(ModelUniforms, viewProjection) == 144);
-static_assert(offsetof(ModelUniforms, cameraPosition) == 208);
-static_assert(offsetof(ModelUniforms, lightingFactors) == 224);
-static_assert(offsetof(ModelUniforms, showNormals) == 240);
-static_assert(offsetof(ModelUniforms, showTexCoords) == 244);
-static_assert(offsetof(ModelUniforms, viewportSize) == 248);
-static_assert(offsetof(ModelUniforms, lightSpace) == 256);
-static_assert(offsetof(ModelUniforms, reserved1) == 320);
+static_assert(sizeof(FrameUniforms) == 176);
+static_assert(offsetof(FrameUniforms, viewProjection) == 0);
+static_assert(offsetof(FrameUniforms, cameraPosition) == 64);
+static_assert(offsetof(FrameUniforms, lightingFactors) == 80);
+static_assert(offsetof(FrameUniforms, showNormals) == 96);
+static_assert(offsetof(FrameUniforms, showTexCoords) == 100);
+static_assert(offsetof(FrameUniforms, viewportSize) == 104);
+static_assert(offsetof(FrameUniforms, lightSpace) == 112);
+
+// One drawn copy of a mesh: instance i of a draw reads record firstInstance + i of the copy
+// buffer through the copy stream (above).
+struct CopyRecord {
+    glm::mat4 model;         // mesh → world (already folded into the joints for skinned meshes)
+    glm::mat4 normalMatrix;  // transpose(inverse(model))
+    glm::vec4 tint;          // multiplies the final colour
+    uint32_t firstJoint;     // skinned copies: where their kMaxSkeletonJoints matrices start
+    uint32_t reserved0;      // zero; pads the record to a whole number of vec4s
+    uint32_t reserved1;
+    uint32_t reserved2;
+};
+static_assert(sizeof(CopyRecord) == 160);
+static_assert(offsetof(CopyRecord, model) == 0);
+static_assert(offsetof(CopyRecord, normalMatrix) == 64);
+static_assert(offsetof(CopyRecord, tint) == 128);
+static_assert(offsetof(CopyRecord, firstJoint) == 144);
+static_assert(offsetof(CopyRecord, reserved0) == 148);
+static_assert(offsetof(CopyRecord, reserved1) == 152);
+static_assert(offsetof(CopyRecord, reserved2) == 156);
+
+// One joint matrix of the joint buffer (std430 storage); a walking chicken's start at its
+// copies' firstJoint.
+struct JointRecord {
+    glm::mat4 jointMatrix;  // model × joint's global transform × inverse bind
+};
+static_assert(sizeof(JointRecord) == 64);
+static_assert(offsetof(JointRecord, jointMatrix) == 0);
 
 struct MaterialUniforms {
     glm::vec4 baseColorFactor;  // RGBA of the mesh's material
@@ -89,12 +123,6 @@ static_assert(offsetof(MaterialUniforms, useTexture) == 16);
 static_assert(offsetof(MaterialUniforms, reserved0) == 20);
 static_assert(offsetof(MaterialUniforms, reserved1) == 24);
 static_assert(offsetof(MaterialUniforms, reserved2) == 28);
-
-struct SkeletonUniforms {
-    glm::mat4 finalJointMatrices[kMaxSkeletonJoints];  // zero beyond the skeleton's joint count
-};
-static_assert(sizeof(SkeletonUniforms) == 3712);
-static_assert(offsetof(SkeletonUniforms, finalJointMatrices) == 0);
 
 struct DirLightUniforms {
     glm::vec4 color;      // rgb, w unused

@@ -55,7 +55,7 @@ void validateGeometry(const GeometryData& geometry)
 }
 
 void bindAndDraw(VkPipeline pipeline, const GeometryBuffers& buffers, VkDescriptorSet descriptorSet,
-                 uint32_t instanceCount, const std::vector<VkBuffer>& vertexBuffers)
+                 uint32_t instanceCount, uint32_t firstInstance, const std::vector<VkBuffer>& vertexBuffers)
 {
     tvrBindDescriptorSetToPipeline(descriptorSet, pipeline);
     const VkCommandBuffer commandBuffer = tvrActiveCommandBuffer();
@@ -64,7 +64,7 @@ void bindAndDraw(VkPipeline pipeline, const GeometryBuffers& buffers, VkDescript
     vkCmdBindVertexBuffers(commandBuffer, 0, static_cast<uint32_t>(vertexBuffers.size()), vertexBuffers.data(),
                            offsets.data());
     vkCmdBindIndexBuffer(commandBuffer, buffers.indicesBuffer, 0, VK_INDEX_TYPE_UINT32);
-    vkCmdDrawIndexed(commandBuffer, static_cast<uint32_t>(buffers.indexCount), instanceCount, 0, 0, 0);
+    vkCmdDrawIndexed(commandBuffer, static_cast<uint32_t>(buffers.indexCount), instanceCount, 0, 0, firstInstance);
 }
 
 }  // namespace
@@ -132,23 +132,23 @@ GeometryData mergeGeometryData(const std::vector<GeometryData>& parts)
 }
 
 void drawStaticGeometry(VkPipeline pipeline, const GeometryBuffers& buffers, VkDescriptorSet descriptorSet,
-                        uint32_t instanceCount)
+                        uint32_t instanceCount, uint32_t firstInstance)
 {
     if (buffers.colorsBuffer == VK_NULL_HANDLE)
         tvrFatalExit("drawStaticGeometry(...) needs a colors buffer, but the GeometryBuffers passed to it have none");
-    bindAndDraw(pipeline, buffers, descriptorSet, instanceCount,
+    bindAndDraw(pipeline, buffers, descriptorSet, instanceCount, firstInstance,
                 {buffers.positionsBuffer, buffers.normalsBuffer, buffers.texCoordsBuffer, buffers.colorsBuffer});
 }
 
 void drawSkinnedGeometry(VkPipeline pipeline, const GeometryBuffers& buffers, VkDescriptorSet descriptorSet,
-                         uint32_t instanceCount)
+                         uint32_t instanceCount, uint32_t firstInstance)
 {
     if (buffers.colorsBuffer == VK_NULL_HANDLE)
         tvrFatalExit("drawSkinnedGeometry(...) needs a colors buffer, but the GeometryBuffers passed to it have none");
     if (buffers.jointIndicesBuffer == VK_NULL_HANDLE || buffers.jointWeightsBuffer == VK_NULL_HANDLE)
         tvrFatalExit("drawSkinnedGeometry(...) needs joint indices and joint weights, but the GeometryBuffers passed "
                      "to it lack one of them");
-    bindAndDraw(pipeline, buffers, descriptorSet, instanceCount,
+    bindAndDraw(pipeline, buffers, descriptorSet, instanceCount, firstInstance,
                 {buffers.positionsBuffer, buffers.normalsBuffer, buffers.texCoordsBuffer, buffers.colorsBuffer,
                  buffers.jointIndicesBuffer, buffers.jointWeightsBuffer});
 }

@@ -472,8 +472,8 @@ TEST(HotReload, F5PicksUpAnEditedShaderAndSurvivesABrokenOrMissingOne)
          "void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }\n",
          true, "LOG:     Loading shader file from path["},
         {"broken", "texture_shadow.frag", "#version 450\nthis is not a shader\n", false, "ERROR:   Failed to parse"},
-        // Every object shader includes the model block: the reload reads it again and fails.
-        {"broken include", "include/model_block.glsl", "this is not a block\n", false, "ERROR:   Failed to parse"},
+        // Every object shader includes the frame block: the reload reads it again and fails.
+        {"broken include", "include/frame_block.glsl", "this is not a block\n", false, "ERROR:   Failed to parse"},
         {"missing", "texture_shadow.frag", std::nullopt, false, "ERROR:   Failed to load shader["},
     };
     for (const Case& c : cases) {

@@ -290,10 +290,10 @@ protected:
 
         // The game's assembly order.
         createScenePipelines(scene, {gpu->options.width, gpu->options.height});
-        createDescriptorPoolAndLayouts(
-            scene, gpu->device,
-            countSceneMeshes(
-                {.farmMeshes = farm.size(), .chickenMeshes = 1, .staticChickens = 1, .animatedChickens = 1}));
+        const uint32_t meshTotal = countSceneMeshes(
+            {.farmMeshes = farm.size(), .chickenMeshes = 1, .staticChickens = 2, .animatedChickens = 1});
+        createDescriptorPoolAndLayouts(scene, gpu->device, meshTotal);
+        createCopyBuffers(scene.copies, gpu->device, meshTotal, 1);
         createLightBuffers(scene, gpu->device, farm);
         createShadowMap(scene, gpu->device, gpu->physicalDevice);
         createCommandPools(scene, gpu->device, gpu->queueFamily);
@@ -311,7 +311,7 @@ protected:
         animatedModel.skeleton->joints.resize(1);
         animatedModel.skeleton->finalJointMatrices = {glm::translate(glm::mat4(1.0f), kSkinnedCentre)};
 
-        const InstanceContext context = makeInstanceContext(scene, staticModel, animatedModel, *physics);
+        const InstanceContext context = makeInstanceContext(scene, staticModel, *physics, meshSets);
         staticInstances.push_back(createStaticModelInstance(context, kNameFarm, farm, {0, 0, 0}, false, false, false,
                                                             0.1f, scene.dirLightBuffer, scene.pointLightBuffer,
                                                             scene.shadowMatrixBuffer));
@@ -333,6 +333,8 @@ protected:
         for (auto* list : {&staticInstances, &animatedInstances}) {
             for (ModelInstance& instance : *list) destroyModelInstance(instance, *physics);
         }
+        destroyMeshSets(meshSets);
+        destroyCopyBuffers(scene.copies);
         destroyShadowShaderModule(scene);
         destroyLightBuffers(scene);
         destroyTextures(staticModel);
@@ -349,20 +351,19 @@ protected:
     std::vector<uint8_t> drawFrame(const CustomCamera& camera, const RenderToggles& toggles)
     {
         fillFrameUniforms(0.016f, 1.0f, scene, camera, toggles, *physics, staticInstances, animatedInstances,
-                          animatedModel);
+                          animatedModel, draws);
         finishShadowPass(scene, gpu->queue);
-        return gpu->runFrameAndReadBack([&] { recordMainPass(scene, toggles, staticInstances, animatedInstances); });
+        return gpu->runFrameAndReadBack([&] { recordMainPass(scene, toggles, draws); });
     }
 
     // The same frame, giving what the main pass counted instead of the picture.
     MainPassCounts countFrame(const CustomCamera& camera)
     {
         fillFrameUniforms(0.016f, 1.0f, scene, camera, RenderToggles{}, *physics, staticInstances, animatedInstances,
-                          animatedModel);
+                          animatedModel, draws);
         finishShadowPass(scene, gpu->queue);
         MainPassCounts counts;
-        gpu->runFrameAndReadBack(
-            [&] { counts = recordMainPass(scene, RenderToggles{}, staticInstances, animatedInstances); });
+        gpu->runFrameAndReadBack([&] { counts = recordMainPass(scene, RenderToggles{}, draws); });
         return counts;
     }
 
@@ -399,6 +400,8 @@ protected:
     SceneRenderResources scene;
     ModelData staticModel, animatedModel;
     std::vector<ModelInstance> staticInstances, animatedInstances;
+    MeshSetShare meshSets;
+    FrameDraws draws;
 };
 
 TEST_F(SceneGpu, SunShadowFallsStraightDownAndBothChickensAreDrawn)
@@ -572,6 +575,50 @@ TEST_F(SceneGpu, OnlyMeshesInViewAreDrawnAndCounted)
     // the static one and its outline are still drawn (the outline test above sees its pixels).
     counts = countFrame(cameraAt(kChickenCentre + glm::vec3(0, 0, 1.5f), -90.0f, 0.0f));
     EXPECT_EQ(counts.animalsDrawn, 1);
+}
+
+TEST_F(SceneGpu, CopiesOfAMeshAreOneDrawEachInItsOwnPlaceWithItsOutline)
+{
+    // A second static chicken two units to the side of the first: the same set, and (as in the
+    // game) the same geometry.
+    const glm::vec3 secondFeet = kChickenFeet + glm::vec3(2, 0, 0);
+    const InstanceContext context = makeInstanceContext(scene, staticModel, *physics, meshSets);
+    const GeometryBuffers firstChicken = staticInstances[1].meshes[0].buffers;
+    physics->uploadGeometry = [firstChicken](const GeometryData&) { return firstChicken; };
+    // The last of the two chickens to go destroys their buffers.
+    auto users = std::make_shared<int>(2);
+    physics->destroyGeometry = [users, firstChicken](const GeometryBuffers& buffers) {
+        if (buffers.positionsBuffer != firstChicken.positionsBuffer || --*users == 0) destroyGeometryBuffers(buffers);
+    };
+    staticInstances.push_back(createStaticModelInstance(context, kNameChicken, chicken, secondFeet, true, true, false,
+                                                        0.1f, scene.dirLightBuffer, scene.pointLightBuffer,
+                                                        scene.shadowMatrixBuffer));
+    EXPECT_EQ(staticInstances.back().descriptorSets, staticInstances[1].descriptorSets);
+
+    // Level with both, 2.5 units in front of the point between them.
+    const glm::vec3 between = kChickenCentre + glm::vec3(1, 0, 0);
+    const CustomCamera camera = cameraAt(between + glm::vec3(0, 0, 2.5f), -90.0f, 0.0f);
+    const MainPassCounts counts = countFrame(camera);
+    EXPECT_EQ(counts.animalsDrawn, 2);  // the skinned chicken stands out of view
+    EXPECT_EQ(counts.animals, 3);
+    EXPECT_EQ(draws.animals.size(), 1u);
+    EXPECT_EQ(draws.animals.front().count, 2u);
+
+    // Each copy grey-white at its own centre (its side towards the eye gets no sun), rimmed on
+    // its outer side, and the sky between them.
+    const std::vector<uint8_t> image = drawFrame(camera, RenderToggles{});
+    const auto isOutline = [](Pixel p) { return p.r > 200 && p.g > 150 && p.b < 150 && p.r - p.b > 100; };
+    for (const float side : {-1.0f, 1.0f}) {
+        const glm::vec3 centre = between + glm::vec3(side, 0, 0);
+        const Pixel body = pixelAt(image, camera, centre);
+        EXPECT_GT(body.r, 40) << "side " << side;
+        EXPECT_LT(std::abs(body.r - body.b), 10) << "side " << side;
+        const Pixel rim = pixelAt(image, camera, centre + glm::vec3(side * 0.29f, 0, 0));
+        EXPECT_TRUE(isOutline(rim)) << "side " << side << ": " << rim.r << " " << rim.g << " " << rim.b;
+    }
+    const Pixel gap = pixelAt(image, camera, between);
+    EXPECT_LT(gap.r, 40);
+    EXPECT_GT(gap.b, 200);
 }
 
 TEST_F(SceneGpu, OnScreenWindingIsMirroredSoFrontCullingShowsOutsides)

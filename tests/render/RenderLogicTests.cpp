@@ -158,14 +158,19 @@ TEST(MeshRecords, MaterialAndSkeletonContents)
                 testing::ElementsAre(0, 0, 0));
     EXPECT_EQ(makeMaterialUniforms(mesh, false).useTexture, 0);
 
-    // 20 joints fill the first 20 slots and leave 38 zero; more than 58 are cut at 58.
+    // Each skeleton takes 58 slots after the ones before it: 20 joints fill the first 20 and
+    // leave 38 zero; more than 58 are cut at 58.
+    std::vector<JointRecord> buffer(3);  // what an earlier skeleton left
     for (size_t jointCount : {size_t(20), size_t(70)}) {
         std::vector<glm::mat4> joints;
         for (size_t j = 0; j < jointCount; ++j) joints.push_back(glm::mat4(float(j + 1)));
-        const SkeletonUniforms skeleton = makeSkeletonUniforms(joints);
+        const size_t before = buffer.size();
+        const uint32_t first = appendSkeleton(buffer, joints);
+        EXPECT_EQ(first, before);
+        ASSERT_EQ(buffer.size(), before + kMaxSkeletonJoints);
         for (size_t j = 0; j < kMaxSkeletonJoints; ++j) {
             const glm::mat4 expected = j < jointCount ? joints[j] : glm::mat4(0.0f);
-            EXPECT_EQ(skeleton.finalJointMatrices[j], expected) << jointCount << " joints, slot " << j;
+            EXPECT_EQ(buffer[first + j].jointMatrix, expected) << jointCount << " joints, slot " << j;
         }
     }
     EXPECT_EQ(bufferDebugName("ub_model", 0, "farm"), "ub_model 0 farm");
@@ -243,6 +248,57 @@ TEST(FrameRules, AnimationCounterAndOutlinedNames)
     EXPECT_FALSE(drawsOutline(kNameFarm));
     EXPECT_FALSE(drawsOutline(kNameAnimated));
     EXPECT_FALSE(drawsOutline(nullptr));
+}
+
+TEST(FrameRules, CopiesOfOneMeshMakeOneBatchNearestFirst)
+{
+    // Two meshes (told apart by set and by geometry) whose copies arrive in no particular order,
+    // and a mesh with no copy in view; the copy buffer already holds one record.
+    const auto set = [](uintptr_t n) { return reinterpret_cast<VkDescriptorSet>(n); };
+    const auto geometry = [](uintptr_t n) {
+        GeometryBuffers buffers;
+        buffers.positionsBuffer = reinterpret_cast<VkBuffer>(n);
+        return buffers;
+    };
+    const auto at = [](float x) { return copyRecordOf(glm::translate(glm::mat4(1.0f), glm::vec3(x, 0, 0)), 0); };
+    std::vector<CopyGroup> groups;
+    groupFor(groups, set(1), geometry(10), true).copies.emplace_back(9.0f, at(3));
+    groupFor(groups, set(2), geometry(20), false).copies.emplace_back(4.0f, at(-2));
+    groupFor(groups, set(3), geometry(30), false);
+    groupFor(groups, set(1), geometry(10), true).copies.emplace_back(1.0f, at(1));
+    groupFor(groups, set(1), geometry(11), true).copies.emplace_back(25.0f, at(5));
+    groupFor(groups, set(1), geometry(10), true).copies.emplace_back(4.0f, at(2));
+    ASSERT_EQ(groups.size(), 4u);
+
+    std::vector<CopyRecord> copies(1);
+    std::vector<CopyBatch> batches;
+    appendNearestFirst(groups, copies, batches);
+    struct Expected {
+        uintptr_t set, geometry;
+        uint32_t firstCopy, count;
+        bool outlined;
+    };
+    const Expected expected[] = {{1, 10, 1, 3, true}, {2, 20, 4, 1, false}, {1, 11, 5, 1, true}};
+    ASSERT_EQ(batches.size(), std::size(expected));
+    for (size_t b = 0; b < batches.size(); ++b) {
+        EXPECT_EQ(batches[b].set, set(expected[b].set)) << b;
+        EXPECT_EQ(batches[b].buffers.positionsBuffer, geometry(expected[b].geometry).positionsBuffer) << b;
+        EXPECT_EQ(batches[b].firstCopy, expected[b].firstCopy) << b;
+        EXPECT_EQ(batches[b].count, expected[b].count) << b;
+        EXPECT_EQ(batches[b].outlined, expected[b].outlined) << b;
+    }
+    // Within a batch the nearest copy comes first.
+    std::vector<float> xs;
+    for (size_t i = 1; i < copies.size(); ++i) xs.push_back(copies[i].model[3].x);
+    EXPECT_THAT(xs, testing::ElementsAre(1.0f, 2.0f, 3.0f, -2.0f, 5.0f));
+
+    // A copy's record: its matrix, the inverse transpose for normals, no tint, its joints.
+    const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)), glm::vec3(2, 4, 8));
+    const CopyRecord record = copyRecordOf(model, 116);
+    EXPECT_EQ(record.model, model);
+    EXPECT_EQ(glm::vec3(record.normalMatrix * glm::vec4(1, 1, 1, 0)), glm::vec3(0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(record.tint, glm::vec4(1.0f));
+    EXPECT_EQ(record.firstJoint, 116u);
 }
 
 TEST(FrameRules, TheGroundIsDrawnAfterWhatStandsOnItAndEachGroupKeepsTheModelsOrder)
@@ -338,7 +394,8 @@ TEST(SkinnedModel, AFileWithoutASkinStandsStillOnOneIdentityJoint)
     model.animations->Update(dt, *model.skeleton, 5);
     model.skeleton->Update(pose);
     expectMatrixNear(model.skeleton->finalJointMatrices.at(0), pose, 1e-6f);
-    EXPECT_EQ(makeSkeletonUniforms(model.skeleton->finalJointMatrices).finalJointMatrices[0], pose);
+    std::vector<JointRecord> joints;
+    EXPECT_EQ(joints[appendSkeleton(joints, model.skeleton->finalJointMatrices)].jointMatrix, pose);
 }
 
 TEST(SkinnedModel, ASkinIsKeptAndOnlyTooManyJointsAreReportedOnce)

@@ -3,6 +3,7 @@
 // shader files, compared with ShaderContract.h (built from ShaderInterface.h and the renderer's
 // binding lists). Then the comparison itself on small hand-written reflection dumps.
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,13 +128,62 @@ TEST(ShaderContract, MismatchesNameTheShaderTheBlockTheMemberAndBothNumbers)
             << c.what;
     }
 
-    // Inputs come from the SPIR-V: a location the pipeline does not feed is named with both numbers.
-    ShaderReflection inputs;
-    inputs.inputLocations = {{"inPosition", 3}};
-    EXPECT_THAT(compareWithContract("test.vert", VK_SHADER_STAGE_VERTEX_BIT, inputs, contract),
-                testing::ElementsAre("test.vert: vertex input inPosition: shader location 3, C++ location 0",
-                                     "test.vert: vertex input inPosition: shader location 3, the test pipeline feeds "
-                                     "1 streams"));
+    // Inputs come from the SPIR-V: a location the pipeline does not feed is named with both
+    // numbers; the copy stream feeds its own locations past the vertex streams.
+    contract.vertexInputs.push_back({"inCopyModel", 6});
+    contract.copyLocations = {6, 7, 8, 9};
+    const struct {
+        std::map<std::string, uint32_t> locations;
+        std::vector<std::string> expected;
+    } inputCases[] = {
+        {{{"inPosition", 0}, {"inCopyModel", 6}}, {}},
+        {{{"inPosition", 3}},
+         {"test.vert: vertex input inPosition: shader location 3, C++ location 0",
+          "test.vert: vertex input inPosition: shader location 3, the test pipeline feeds 1 streams and no copy "
+          "input there"}},
+        {{{"inCopyModel", 10}},
+         {"test.vert: vertex input inCopyModel: shader location 10, C++ location 6",
+          "test.vert: vertex input inCopyModel: shader location 10, the test pipeline feeds 1 streams and no copy "
+          "input there"}},
+    };
+    for (const auto& c : inputCases) {
+        ShaderReflection inputs;
+        inputs.inputLocations = c.locations;
+        EXPECT_THAT(compareWithContract("test.vert", VK_SHADER_STAGE_VERTEX_BIT, inputs, contract),
+                    testing::ElementsAreArray(c.expected));
+    }
+}
+
+TEST(ShaderContract, AStorageArrayIsHeldToItsElementAndToAStorageBinding)
+{
+    // glslangValidator lists a storage array's element members twice, with and without "[0]".
+    const std::string dump = "/somewhere/test.vert\nUniform reflection:\n"
+                             "Joints.joints[0].m: offset 0, type 8b5c, size 1, index 0, binding -1, stages 0, "
+                             "topLevelArrayStride 80\n"
+                             "Joints.joints[0].w: offset 64, type 1406, size 1, index 0, binding -1, stages 0, "
+                             "topLevelArrayStride 80\n"
+                             "Joints.joints.m: offset 0, type 8b5c, size 1, index 0, binding -1, stages 1, "
+                             "topLevelArrayStride 80\n"
+                             "\nUniform block reflection:\n"
+                             "Joints: offset -1, type ffffffff, size 80, index 0, binding 2, stages 1, numMembers 2\n";
+    ShaderReflection reflection;
+    ASSERT_FALSE(parseReflectionDump(dump, reflection));
+    EXPECT_THAT(reflection.blocks["Joints"].memberOffsets,
+                testing::ElementsAre(testing::Pair("joints.m", 0), testing::Pair("joints.w", 64)));
+
+    PipelineContract contract;
+    contract.name = "test";
+    contract.blocks = {{"Joints", 2, 80, {{"joints.m", 0}, {"joints.w", 64}}, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER}};
+    for (const VkDescriptorType type : {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}) {
+        contract.bindings = {{2, type, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr}};
+        const std::vector<std::string> problems =
+            compareWithContract("test.vert", VK_SHADER_STAGE_VERTEX_BIT, reflection, contract);
+        if (type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER)
+            EXPECT_THAT(problems, testing::IsEmpty());
+        else
+            EXPECT_THAT(problems, testing::ElementsAre("test.vert: block Joints: the test pipeline's set layout has "
+                                                       "no storage buffer at binding 2 for the vertex stage"));
+    }
 }
 
 TEST(ShaderContract, ReflectionDumpsAreReadStrictly)

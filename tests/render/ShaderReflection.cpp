@@ -1,5 +1,6 @@
 #include "ShaderReflection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,8 +14,9 @@ std::optional<Section> sectionOf(const std::string& line)
 {
     if (line == "Uniform reflection:") return Section::Uniforms;
     if (line == "Uniform block reflection:") return Section::UniformBlocks;
-    // Storage buffers would need a contract of their own; none of our shaders has one, so an
-    // entry under these headers fails the parse below.
+    // This glslangValidator lists storage blocks with the uniform blocks (their arrays' members as
+    // "Block.array[0].field"); an entry under these headers would be something else, and fails
+    // the parse below.
     if (line == "Buffer variable reflection:" || line == "Buffer block reflection:") return Section::Buffers;
     // Stage inputs and outputs are listed without their locations; those come from the SPIR-V.
     if (line == "Pipeline input reflection:" || line == "Pipeline output reflection:") return Section::Interface;
@@ -108,7 +110,11 @@ std::optional<std::string> parseReflectionDump(const std::string& dump, ShaderRe
             block.binding = binding;
             block.size = size;
         } else if (const size_t dot = name.find('.'); dot != std::string::npos) {
-            reflection.blocks[name.substr(0, dot)].memberOffsets[name.substr(dot + 1)] = offset;
+            // A storage array's element is listed twice, as "copies[0].model" and, where the
+            // shader reads it, "copies.model": both are the contract's "copies.model".
+            std::string member = name.substr(dot + 1);
+            for (size_t at; (at = member.find("[0]")) != std::string::npos;) member.erase(at, 3);
+            reflection.blocks[name.substr(0, dot)].memberOffsets[member] = offset;
         } else {
             if (binding < 0) return "uniform outside a block without a binding: '" + line + "'";
             reflection.samplerBindings[name] = binding;
@@ -196,10 +202,11 @@ std::vector<std::string> compareWithContract(const std::string& shaderName, VkSh
             problem(where + ": shader size " + std::to_string(block.size) + ", C++ size " +
                     std::to_string(expected->size));
         const VkDescriptorSetLayoutBinding* layout = bindingAt(contract, block.binding);
-        if (layout == nullptr || layout->descriptorType != VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ||
-            !coversStage(*layout, stage))
-            problem(where + ": the " + contract.name + " pipeline's set layout has no uniform buffer at binding " +
-                    std::to_string(block.binding) + " for the " + stageWord(stage) + " stage");
+        const bool storage = expected->type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        if (layout == nullptr || layout->descriptorType != expected->type || !coversStage(*layout, stage))
+            problem(where + ": the " + contract.name + " pipeline's set layout has no " +
+                    (storage ? "storage" : "uniform") + " buffer at binding " + std::to_string(block.binding) +
+                    " for the " + stageWord(stage) + " stage");
         for (const auto& [member, offset] : block.memberOffsets) {
             const UniformMemberContract* record = nullptr;
             for (const UniformMemberContract& candidate : expected->members)
@@ -247,9 +254,12 @@ std::vector<std::string> compareWithContract(const std::string& shaderName, VkSh
         if (location != expected->number)
             problem("vertex input " + input + ": shader location " + std::to_string(location) + ", C++ location " +
                     std::to_string(expected->number));
-        if (location >= contract.vertexStreams)
+        const bool perCopy = std::find(contract.copyLocations.begin(), contract.copyLocations.end(), location) !=
+                             contract.copyLocations.end();
+        if (location >= contract.vertexStreams && !perCopy)
             problem("vertex input " + input + ": shader location " + std::to_string(location) + ", the " +
-                    contract.name + " pipeline feeds " + std::to_string(contract.vertexStreams) + " streams");
+                    contract.name + " pipeline feeds " + std::to_string(contract.vertexStreams) +
+                    " streams and no copy input there");
     }
     return problems;
 }

@@ -69,8 +69,11 @@ struct Game {
     double gpuHud = -1;
     MainPassCounts passCounts;
     bool frameOverlayWasOn = false;
-    // The copies of an animal draw from one set of vertex and index buffers.
+    // The copies of an animal draw from one set of vertex and index buffers, and one descriptor
+    // set per mesh; what the fill found in view this frame, one instanced draw per mesh.
     GeometryShare geometry{createAndUploadIntoGpuMemory, destroyGeometryBuffers};
+    MeshSetShare meshSets;
+    FrameDraws draws;
 };
 
 Game game;
@@ -187,7 +190,8 @@ void assembleGame(const GameContext& context)
     const int staticChickens = std::max(window.staticChickens, 0);
     const int animatedChickens = std::max(window.animatedChickens, 0);
 
-    // 4. One descriptor set per placed mesh.
+    // 4. One descriptor set per mesh of each model (every copy shares its model's), and room in
+    // the copy buffers for every placed mesh and every walking chicken's joints.
     SceneMeshCounts counts;
     counts.farmMeshes = farmMeshes.size();
     counts.chickenMeshes = chickenMeshes.size();
@@ -195,7 +199,13 @@ void assembleGame(const GameContext& context)
     counts.staticChickens = staticChickens;
     counts.animatedChickens = animatedChickens;
     counts.squirrels = squirrels;
-    createDescriptorPoolAndLayouts(scene, context.gpu.device, countSceneMeshes(counts));
+    SceneMeshCounts models = counts;
+    models.staticChickens = std::min(staticChickens, 1);
+    models.animatedChickens = std::min(animatedChickens, 1);
+    models.squirrels = std::min(squirrels, 1);
+    createDescriptorPoolAndLayouts(scene, context.gpu.device, countSceneMeshes(models));
+    createCopyBuffers(scene.copies, context.gpu.device, countSceneMeshes(counts),
+                      static_cast<uint32_t>(animatedChickens));
 
     // 5.–7. Lights, the shadow map and the command pools.
     createLightBuffers(scene, context.gpu.device, farmMeshes);
@@ -221,8 +231,7 @@ void assembleGame(const GameContext& context)
     // 9. The placed models with their bodies; copies of one mesh share its buffers.
     physicsEngine.uploadGeometry = [](const GeometryData& mesh) { return game.geometry.upload(mesh); };
     physicsEngine.destroyGeometry = [](const GeometryBuffers& buffers) { game.geometry.release(buffers); };
-    const InstanceContext instanceContext =
-        makeInstanceContext(scene, game.staticModel, game.animatedModel, physicsEngine);
+    const InstanceContext instanceContext = makeInstanceContext(scene, game.staticModel, physicsEngine, game.meshSets);
     for (int i = 0; i < squirrels; ++i)
         game.staticInstances.push_back(createStaticModelInstance(
             instanceContext, kNameSquirrel, squirrelMeshes, glm::vec3(1.0f, -6.0f, -4.0f), true, false, true,
@@ -370,9 +379,9 @@ void fillGameFrame()
         takeGpuTimestamps(game.gpuTimer);
     }
 
-    // Every mesh's uniforms from the physics poses, and the chickens' skin matrices.
+    // The copies in view from the physics poses, and the walking chickens' joints.
     fillFrameUniforms(game.frameDt, game.frameTime, game.scene, camera, renderToggles, physicsEngine,
-                      game.staticInstances, game.animatedInstances, game.animatedModel);
+                      game.staticInstances, game.animatedInstances, game.animatedModel, game.draws);
 }
 
 bool submitGameShadowPass()
@@ -386,7 +395,7 @@ void recordGame()
     // 1. The main pass with the variant the toggles select at this moment.
     const VkCommandBuffer commandBuffer = tvrActiveCommandBuffer();
     writeGpuTimestamp(game.gpuTimer, commandBuffer, 0);
-    game.passCounts = recordMainPass(game.scene, renderToggles, game.staticInstances, game.animatedInstances);
+    game.passCounts = recordMainPass(game.scene, renderToggles, game.draws);
     writeGpuTimestamp(game.gpuTimer, commandBuffer, 1);
 
     // 2. The screen, last in the pass, over the scene.
@@ -423,6 +432,8 @@ void teardownGame()
     for (ModelInstance& instance : game.animatedInstances) destroyModelInstance(instance, physicsEngine);
     game.staticInstances.clear();
     game.animatedInstances.clear();
+    destroyMeshSets(game.meshSets);
+    destroyCopyBuffers(scene.copies);
     // 3. Shadow shader and the light buffers.
     destroyShadowShaderModule(scene);
     destroyLightBuffers(scene);

@@ -28,7 +28,9 @@ void destroyGeometryBuffers(const GeometryBuffers& buffers);
 GeometryData mergeGeometryData(const std::vector<GeometryData>& parts);
 // Joint weights as uploaded: each vec4 with a positive sum divided by that sum, others unchanged.
 std::vector<glm::vec4> normalizedJointWeights(const std::vector<glm::vec4>& weights);
+// Instances firstInstance .. firstInstance + instanceCount - 1: a shader that reads per-copy data
+// by gl_InstanceIndex finds each copy's record there.
 void drawStaticGeometry(VkPipeline pipeline, const GeometryBuffers& buffers, VkDescriptorSet descriptorSet,
-                        uint32_t instanceCount);
+                        uint32_t instanceCount, uint32_t firstInstance = 0);
 void drawSkinnedGeometry(VkPipeline pipeline, const GeometryBuffers& buffers, VkDescriptorSet descriptorSet,
-                         uint32_t instanceCount);
+                         uint32_t instanceCount, uint32_t firstInstance = 0);
