@@ -25,11 +25,7 @@ source "$root/scripts/frame-timing.sh"
 build="$(henwarden_build_dir)"
 runs="${1:-5}"
 frames="${2:-240}"
-baseline="${3:-}"
-if [ -n "$baseline" ]; then
-  baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
-  baseline_sources="$(baseline_sources "$baseline")"
-fi
+take_baseline "${3:-}"
 source "$root/scripts/require.sh"
 henwarden_require vkcube vulkan-tools || exit 1
 henwarden_require python3 python3 || exit 1

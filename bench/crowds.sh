@@ -24,11 +24,7 @@ source "$root/scripts/frame-timing.sh"
 build="$(henwarden_build_dir)"
 runs="${1:-5}"
 frames="${2:-120}"
-baseline="${3:-}"
-if [ -n "$baseline" ]; then
-  baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
-  baseline_sources="$(baseline_sources "$baseline")"
-fi
+take_baseline "${3:-}"
 cd "$root"
 source scripts/display.sh >/dev/null
 

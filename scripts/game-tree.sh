@@ -11,6 +11,7 @@
 #   write_window_ini DIR STATICS ANIMATED SQUIRRELS [key=value ...]
 #   make_bench_tree NAME EXECUTABLE SOURCES STATICS ANIMATED SQUIRRELS  # in $work, for timing
 #   sources="$(baseline_sources EXECUTABLE)"  # the checkout an earlier build runs with
+#   take_baseline [EXECUTABLE]               # $baseline (absolute) and $baseline_sources, if given
 
 henwarden_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -96,4 +97,14 @@ baseline_sources() {
     return 1
   fi
   echo "$sources"
+}
+
+# take_baseline [EXECUTABLE]: for the timing scripts' optional baseline argument, $baseline as an
+# absolute path (the runs change folder) and $baseline_sources, the checkout it runs with; both
+# stay empty without one.
+take_baseline() {
+  baseline="${1:-}" baseline_sources=""
+  [ -n "$baseline" ] || return 0
+  baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")" || return 1
+  baseline_sources="$(baseline_sources "$baseline")"
 }
